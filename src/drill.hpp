@@ -1,0 +1,38 @@
+#ifndef SPELLDRILL_DRILL_HPP
+#define SPELLDRILL_DRILL_HPP
+
+#include "alphabet.hpp"
+
+#include <cstdint>
+#include <functional>
+#include <iosfwd>
+
+// Folds one character to lower case in place, as the C library's tolower
+// does in the "C" locale: only the ASCII capitals A to Z change.
+struct convert {
+    void operator()(char& c) const;
+};
+
+// The right and wrong answers of one drill. The counts are 64 bits wide so
+// that even a scripted session of billions of answers is tallied exactly.
+struct score {
+    std::int64_t right = 0;
+    std::int64_t wrong = 0;
+};
+
+enum class outcome {
+    stopped,      // the learner typed the stop word
+    input_ended,  // the input ran out, or could not be read, before the stop word
+    write_failed, // the output could not be written, and the drill stopped at once
+};
+
+// Writes the closing tally of a drill.
+void write_tally(std::ostream& out, const score& tally);
+
+// Asks one random entry of the table after another on out, judges the words
+// read from in, and writes the tally when the learner types "end" or the
+// input ends. Each question's position is draw() modulo the table size, so
+// draw must return non-negative numbers, as std::rand does.
+outcome drill(const table& entries, std::istream& in, std::ostream& out, const std::function<int()>& draw);
+
+#endif

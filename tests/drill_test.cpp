@@ -1,0 +1,200 @@
+#include "drill.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <functional>
+#include <sstream>
+#include <streambuf>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+std::string prompt(const std::string& label)
+{
+    return "Napiste slovo hlasky pre pismeno:\n" + label + "\n";
+}
+
+const std::string right = "Spravne !\n\n\n";
+
+std::string wrong(const std::string& expected)
+{
+    return "ZLE !, zodpovedajuca znacka je: " + expected + "\n\n\n";
+}
+
+std::string tally(int right_count, int wrong_count)
+{
+    return "Vysledy:\nOK  " + std::to_string(right_count) + "\nZLE " + std::to_string(wrong_count) + "\n";
+}
+
+// Hands out the given numbers in turn, starting again at the first when
+// they run out.
+std::function<int()> sequence(std::vector<int> numbers)
+{
+    return [numbers = std::move(numbers), next = std::size_t{0}]() mutable {
+        return numbers[next++ % numbers.size()];
+    };
+}
+
+struct run_result {
+    outcome how;
+    std::string output;
+    std::string unread;
+};
+
+run_result run(const std::string& input, std::vector<int> draws)
+{
+    const table entries = alphabet();
+    std::istringstream in(input);
+    std::ostringstream out;
+    const outcome how = drill(entries, in, out, sequence(std::move(draws)));
+    in.clear();
+    std::string unread(std::istreambuf_iterator<char>(in), {});
+    return {how, out.str(), unread};
+}
+
+TEST(Convert, FoldsOnlyAsciiCapitals)
+{
+    for (int value = 0; value < 256; ++value) {
+        char c = static_cast<char>(value);
+        convert{}(c);
+        const int expected = value >= 'A' && value <= 'Z' ? value - 'A' + 'a' : value;
+        EXPECT_EQ(static_cast<unsigned char>(c), expected) << "byte " << value;
+    }
+}
+
+struct transcript_case {
+    const char* name;
+    std::string input;
+    std::vector<int> draws;
+    std::string output;
+};
+
+TEST(Drill, WritesTheExpectedTranscript)
+{
+    const transcript_case cases[] = {
+        {"stop word first", "end\n", {36}, prompt("k anglicky") + tally(0, 0)},
+        {"right in lower case", "kilo\nend\n", {36, 5}, prompt("k anglicky") + right + prompt("f slovensky") + tally(1, 0)},
+        {"right in capitals", "KAROL\nend\n", {10, 5}, prompt("k slovensky") + right + prompt("f slovensky") + tally(1, 0)},
+        {"right capitalised", "Karol\nend\n", {10, 5}, prompt("k slovensky") + right + prompt("f slovensky") + tally(1, 0)},
+        {"wrong shows the expected word", "kilo\nend\n", {10, 5},
+         prompt("k slovensky") + wrong("karol") + prompt("f slovensky") + tally(0, 1)},
+        {"stop word in capitals is an answer", "END\nEnd\neNd\nend\n", {36},
+         prompt("k anglicky") + wrong("kilo") + prompt("k anglicky") + wrong("kilo") + prompt("k anglicky") + wrong("kilo") +
+             prompt("k anglicky") + tally(0, 3)},
+        {"stop word only as a whole word", "endx\nend.\nend\n", {4},
+         prompt("e slovensky") + wrong("emil") + prompt("e slovensky") + wrong("emil") + prompt("e slovensky") + tally(0, 2)},
+        {"white space of every kind is skipped", "\n\n \t\v\f\r\n  golf \r\n\t\nend", {32, 32},
+         prompt("g anglicky") + right + prompt("g anglicky") + tally(1, 0)},
+        {"two words on one line answer two turns", "golf hotel\nend\n", {32, 33, 0},
+         prompt("g anglicky") + right + prompt("h anglicky") + right + prompt("a SK") + tally(2, 0)},
+        {"x ray is two answers", "x ray\nx-ray\nend\n", {49},
+         prompt("x anglicky") + wrong("x-ray") + prompt("x anglicky") + wrong("x-ray") + prompt("x anglicky") + right +
+             prompt("x anglicky") + tally(1, 2)},
+        {"bytes outside ASCII never match", "\xc1" "DAM\n\xe1" "dam\nADAM\nend\n", {0},
+         prompt("a SK") + wrong("adam") + prompt("a SK") + wrong("adam") + prompt("a SK") + right + prompt("a SK") +
+             tally(1, 2)},
+        {"a word with a NUL byte is judged", std::string("ki\0lo end", 9), {36},
+         prompt("k anglicky") + wrong("kilo") + prompt("k anglicky") + tally(0, 1)},
+        {"draws are reduced by the table size", "kilo kilo kilo end", {36, 52 * 1000 + 36, 2147483608, 0},
+         prompt("k anglicky") + right + prompt("k anglicky") + right + prompt("k anglicky") + right + prompt("a SK") +
+             tally(3, 0)},
+        {"the first and the last entry are asked", "adam zulu adam x end", {0, 51, 52, 103, 2147483647},
+         prompt("a SK") + right + prompt("z anglicky") + right + prompt("a SK") + right + prompt("z anglicky") +
+             wrong("zulu") + prompt("x slovensky") + tally(3, 1)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const run_result result = run(c.input, c.draws);
+        EXPECT_EQ(result.how, outcome::stopped);
+        EXPECT_EQ(result.output, c.output);
+    }
+}
+
+TEST(Drill, NeverReadsPastTheStopWord)
+{
+    const run_result result = run("golf end karol\nmore\n", {32, 10});
+    EXPECT_EQ(result.how, outcome::stopped);
+    EXPECT_EQ(result.output, prompt("g anglicky") + right + prompt("k slovensky") + tally(1, 0));
+    EXPECT_EQ(result.unread, " karol\nmore\n");
+}
+
+TEST(Drill, EndOfInputWritesTheTally)
+{
+    const transcript_case cases[] = {
+        {"no input at all", "", {7}, prompt("h slovensky") + tally(0, 0)},
+        {"only white space", " \n\t\n", {7}, prompt("h slovensky") + tally(0, 0)},
+        {"last word without an end of line", "kilo\nkarol", {36, 10, 5},
+         prompt("k anglicky") + right + prompt("k slovensky") + right + prompt("f slovensky") + tally(2, 0)},
+        {"mid-session", "kilo\nkarol\n", {36, 36, 5},
+         prompt("k anglicky") + right + prompt("k anglicky") + wrong("kilo") + prompt("f slovensky") + tally(1, 1)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const run_result result = run(c.input, c.draws);
+        EXPECT_EQ(result.how, outcome::input_ended);
+        EXPECT_EQ(result.output, c.output);
+    }
+}
+
+// Takes the first `room` bytes written to it and fails every write after.
+class full_after : public std::streambuf {
+public:
+    explicit full_after(std::size_t room) : room_(room) {}
+    std::string written;
+
+protected:
+    int_type overflow(int_type c) override
+    {
+        if (traits_type::eq_int_type(c, traits_type::eof())) {
+            return traits_type::not_eof(c);
+        }
+        if (written.size() == room_) {
+            return traits_type::eof();
+        }
+        written.push_back(traits_type::to_char_type(c));
+        return c;
+    }
+
+private:
+    std::size_t room_;
+};
+
+TEST(Drill, StopsAtTheFirstFailedWrite)
+{
+    const std::string first_turn = prompt("k anglicky") + right;
+    const std::string second_prompt = prompt("k anglicky");
+    const struct {
+        const char* name;
+        std::size_t room;
+        std::string unread;
+    } cases[] = {
+        {"first prompt", 0, "kilo kilo end"},
+        {"inside the first prompt", 20, "kilo kilo end"},
+        {"verdict", second_prompt.size() + 3, " kilo end"},
+        {"second prompt", first_turn.size() + 5, " kilo end"},
+        {"tally", first_turn.size() * 2 + second_prompt.size() + 4, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const table entries = alphabet();
+        std::istringstream in("kilo kilo end");
+        full_after buffer(c.room);
+        std::ostream out(&buffer);
+        EXPECT_EQ(drill(entries, in, out, sequence({36})), outcome::write_failed);
+        EXPECT_EQ(buffer.written.size(), c.room);
+        in.clear();
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), c.unread);
+    }
+}
+
+TEST(Tally, PrintsCountsBeyondThirtyTwoBits)
+{
+    std::ostringstream out;
+    write_tally(out, {4294967296, 2147483648});
+    EXPECT_EQ(out.str(), "Vysledy:\nOK  4294967296\nZLE 2147483648\n");
+}
+
+} // namespace
