@@ -1,4 +1,5 @@
 #include "drill.hpp"
+#include "transcript.hpp"
 
 #include <gtest/gtest.h>
 
@@ -12,22 +13,10 @@
 
 namespace {
 
-std::string prompt(const std::string& label)
-{
-    return "Napiste slovo hlasky pre pismeno:\n" + label + "\n";
-}
-
-const std::string right = "Spravne !\n\n\n";
-
-std::string wrong(const std::string& expected)
-{
-    return "ZLE !, zodpovedajuca znacka je: " + expected + "\n\n\n";
-}
-
-std::string tally(int right_count, int wrong_count)
-{
-    return "Vysledy:\nOK  " + std::to_string(right_count) + "\nZLE " + std::to_string(wrong_count) + "\n";
-}
+using transcript::prompt;
+using transcript::right;
+using transcript::tally;
+using transcript::wrong;
 
 // Hands out the given numbers in turn, starting again at the first when
 // they run out.
