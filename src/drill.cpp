@@ -40,7 +40,7 @@ outcome drill(const table& entries, std::istream& in, std::ostream& out, const s
         }
 
         if (!(in >> answer)) {
-            result = outcome::input_ended;
+            result = in.bad() ? outcome::read_failed : outcome::input_ended;
             break;
         }
         // The stop word is matched as typed, before folding, so "End" is an

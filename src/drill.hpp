@@ -22,7 +22,8 @@ struct score {
 
 enum class outcome {
     stopped,      // the learner typed the stop word
-    input_ended,  // the input ran out, or could not be read, before the stop word
+    input_ended,  // the input ran out before the stop word
+    read_failed,  // the input could not be read before the stop word
     write_failed, // the output could not be written, and the drill stopped at once
 };
 
@@ -31,7 +32,7 @@ void write_tally(std::ostream& out, const score& tally);
 
 // Asks one random entry of the table after another on out, judges the words
 // read from in, and writes the tally when the learner types "end" or the
-// input ends. Each question's position is draw() modulo the table size, so
+// input ends or fails. Each question's position is draw() modulo the table size, so
 // draw must return non-negative numbers, as std::rand does.
 outcome drill(const table& entries, std::istream& in, std::ostream& out, const std::function<int()>& draw);
 

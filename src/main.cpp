@@ -2,7 +2,6 @@
 #include "drill.hpp"
 
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -20,22 +19,30 @@ int fail(const char* what, int error)
 
 int main()
 {
+    // The standard streams get buffers of their own instead of going
+    // through C's stdio character by character: this halves the work of a
+    // turn, and a failed read now sets the input's badbit, which tells it
+    // from the end of the input. Standard input stays tied to standard
+    // output, so each question is on the screen before its answer is read.
+    std::ios::sync_with_stdio(false);
+
     const table entries = alphabet();
     std::srand(static_cast<unsigned>(std::time(nullptr)));
 
     const outcome result = drill(entries, std::cin, std::cout, [] { return std::rand(); });
-    // errno still tells why the last read or write failed: the drill stops
-    // writing at the first failed write, and the tally that follows a failed
-    // read is written by calls that succeeded and so left errno alone.
+    // errno still tells why the read or write failed: the drill stops at the
+    // first failed write, and the tally after a failed read is written by
+    // calls that succeed and so leave errno alone.
     const int error = errno;
 
-    if (result == outcome::write_failed) {
+    switch (result) {
+    case outcome::write_failed:
         return fail("write", error);
-    }
-    // The standard streams share stdin with C's stdio, whose error flag is
-    // the only thing that tells a failed read from the end of the input.
-    if (result == outcome::input_ended && std::ferror(stdin) != 0) {
+    case outcome::read_failed:
         return fail("read", error);
+    case outcome::stopped:
+    case outcome::input_ended:
+        break;
     }
     return EXIT_SUCCESS;
 }

@@ -5,6 +5,8 @@
 
 #include <cstddef>
 #include <functional>
+#include <ios>
+#include <istream>
 #include <sstream>
 #include <streambuf>
 #include <string>
@@ -125,6 +127,43 @@ TEST(Drill, EndOfInputWritesTheTally)
         const run_result result = run(c.input, c.draws);
         EXPECT_EQ(result.how, outcome::input_ended);
         EXPECT_EQ(result.output, c.output);
+    }
+}
+
+// Serves the given text, then fails as a device that cannot be read.
+class unreadable_after : public std::streambuf {
+public:
+    explicit unreadable_after(std::string text) : text_(std::move(text))
+    {
+        setg(text_.data(), text_.data(), text_.data() + text_.size());
+    }
+
+protected:
+    int_type underflow() override { throw std::ios_base::failure("read error"); }
+
+private:
+    std::string text_;
+};
+
+TEST(Drill, ReadFailureWritesTheTally)
+{
+    const struct {
+        const char* name;
+        std::string text;
+        std::string output;
+    } cases[] = {
+        {"before any word", "", prompt("k anglicky") + tally(0, 0)},
+        {"between words", "kilo ", prompt("k anglicky") + right + prompt("k anglicky") + tally(1, 0)},
+        {"inside a word", "kilo ki", prompt("k anglicky") + right + prompt("k anglicky") + tally(1, 0)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const table entries = alphabet();
+        unreadable_after buffer(c.text);
+        std::istream in(&buffer);
+        std::ostringstream out;
+        EXPECT_EQ(drill(entries, in, out, sequence({36})), outcome::read_failed);
+        EXPECT_EQ(out.str(), c.output);
     }
 }
 
