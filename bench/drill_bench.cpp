@@ -1,0 +1,38 @@
+// The drill loop alone, on string streams, without a process or a pipe.
+
+#include "drill.hpp"
+
+#include <benchmark/benchmark.h>
+
+#include <cstddef>
+#include <sstream>
+#include <string>
+
+namespace {
+
+void drill_on_strings(benchmark::State& state)
+{
+    const table entries = alphabet();
+    const auto answers = static_cast<std::size_t>(state.range(0));
+    std::string input;
+    for (std::size_t i = 0; i < answers; ++i) {
+        input += i % 3 == 2 ? std::string("Nie") : entries[i % entries.size()].first;
+        input += '\n';
+    }
+    input += "end\n";
+
+    for (auto _ : state) {
+        std::istringstream in(input);
+        std::ostringstream out;
+        int next = 0;
+        benchmark::DoNotOptimize(drill(entries, in, out, [&next] { return next++; }));
+        benchmark::DoNotOptimize(out.str().size());
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(answers + 1));
+}
+
+BENCHMARK(drill_on_strings)->Arg(1000)->Arg(200000)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
