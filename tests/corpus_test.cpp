@@ -1,0 +1,28 @@
+// Replays the fuzzer's seed inputs through the same checks, so that they run
+// with every build and not only under clang's fuzzer.
+
+#include "check.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+TEST(Corpus, EverySeedPassesTheSessionChecks)
+{
+    const std::vector<std::filesystem::path> seeds(std::filesystem::directory_iterator(SPELLDRILL_CORPUS), {});
+    ASSERT_FALSE(seeds.empty()) << "no seeds in " << SPELLDRILL_CORPUS;
+    for (const auto& seed : seeds) {
+        SCOPED_TRACE(seed.filename().string());
+        std::ifstream file(seed, std::ios::binary);
+        const std::string bytes(std::istreambuf_iterator<char>(file), {});
+        EXPECT_EQ(check_session(bytes), "");
+    }
+}
+
+} // namespace
