@@ -13,12 +13,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
-#include <csignal>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
+#include <exception>
+#include <fstream>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -26,137 +28,45 @@
 
 namespace {
 
-struct measurement {
-    double cpu_seconds = 0;
-    double wall_seconds = 0;
-};
-
 [[noreturn]] void fail(const char* what)
 {
     throw std::system_error(errno, std::generic_category(), what);
 }
 
-// Runs the program with its input fed through a pipe from the file at
-// `input`, and drains its output from another pipe, as a shell pipeline
-// would. The input is streamed from a file rather than held in memory: a
-// child's peak resident memory includes what it shared with this process
-// before it started the program, so this process stays small.
-measurement run(const std::string& path, const std::string& input)
-{
-    int in[2];
-    int out[2];
-    if (::pipe(in) != 0 || ::pipe(out) != 0) {
-        fail("pipe");
-    }
-    const auto start = std::chrono::steady_clock::now();
-    const pid_t pid = ::fork();
-    if (pid < 0) {
-        fail("fork");
-    }
-    if (pid == 0) {
-        ::dup2(in[0], STDIN_FILENO);
-        ::dup2(out[1], STDOUT_FILENO);
-        ::close(in[0]);
-        ::close(in[1]);
-        ::close(out[0]);
-        ::close(out[1]);
-        ::execl(path.c_str(), path.c_str(), static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    ::close(in[0]);
-    ::close(out[1]);
-    std::thread writer([fd = in[1], &input] {
-        const int source = ::open(input.c_str(), O_RDONLY);
-        char chunk[16384];
-        ssize_t n = 0;
-        while (source >= 0 && (n = ::read(source, chunk, sizeof chunk)) > 0) {
-            if (::write(fd, chunk, static_cast<std::size_t>(n)) != n) {
-                break;
-            }
-        }
-        ::close(source);
-        ::close(fd);
-    });
-    char buffer[16384];
-    while (::read(out[0], buffer, sizeof buffer) > 0) {
-    }
-    ::close(out[0]);
-    writer.join();
+struct measurement {
+    double cpu_seconds = 0;
+    double wall_seconds = 0;
+};
 
-    int status = 0;
-    struct rusage usage {};
-    if (::wait4(pid, &status, 0, &usage) != pid) {
-        fail("wait4");
-    }
-    const auto stop = std::chrono::steady_clock::now();
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        std::fprintf(stderr, "compare: %s did not exit with status 0\n", path.c_str());
-        std::exit(1);
-    }
-    const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
-    return {seconds(usage.ru_utime) + seconds(usage.ru_stime), std::chrono::duration<double>(stop - start).count()};
-}
-
-// Runs the program on the session in the file at `input`, stopping it as it
-// exits to read its peak resident memory, in KiB. A child's own rusage
-// would also count what it shared with this process before it started the
-// program.
-long peak_memory(const std::string& path, const std::string& input)
-{
-    const pid_t pid = ::fork();
-    if (pid < 0) {
-        fail("fork");
-    }
-    if (pid == 0) {
-        const int source = ::open(input.c_str(), O_RDONLY);
-        const int sink = ::open("/dev/null", O_WRONLY);
-        ::dup2(source, STDIN_FILENO);
-        ::dup2(sink, STDOUT_FILENO);
-        ::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
-        ::execl(path.c_str(), path.c_str(), static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0); // stopped at the start of the program
-    ::ptrace(PTRACE_SETOPTIONS, pid, nullptr, PTRACE_O_TRACEEXIT);
-    ::ptrace(PTRACE_CONT, pid, nullptr, nullptr);
-    long kib = -1;
-    while (::waitpid(pid, &status, 0) == pid && !WIFEXITED(status) && !WIFSIGNALED(status)) {
-        if (status >> 8 == (SIGTRAP | (PTRACE_EVENT_EXIT << 8))) {
-            std::FILE* file = std::fopen(("/proc/" + std::to_string(pid) + "/status").c_str(), "r");
-            char line[256];
-            while (file != nullptr && std::fgets(line, sizeof line, file) != nullptr) {
-                std::sscanf(line, "VmHWM: %ld kB", &kib);
-            }
-            if (file != nullptr) {
-                std::fclose(file);
-            }
-        }
-        ::ptrace(PTRACE_CONT, pid, nullptr, nullptr);
-    }
-    return kib;
-}
+// The two programs measured, each given as the path of its executable.
+struct contenders {
+    std::string program;
+    std::string baseline;
+};
 
 // A file that holds one scripted session and is removed when done with.
 class session_file {
 public:
     explicit session_file(const std::string& text)
     {
-        char name[] = "/tmp/spelldrill-bench-XXXXXX";
-        const int fd = ::mkstemp(name);
+        std::string name = "/tmp/spelldrill-bench-XXXXXX";
+        const int fd = ::mkstemp(name.data());
         if (fd < 0) {
             fail("mkstemp");
         }
         path_ = name;
-        if (::write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size())) {
+        const bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+        ::close(fd);
+        if (!written) {
             fail("write");
         }
-        ::close(fd);
     }
     ~session_file() { ::unlink(path_.c_str()); }
     session_file(const session_file&) = delete;
     session_file& operator=(const session_file&) = delete;
-    const std::string& path() const { return path_; }
+    session_file(session_file&&) = delete;
+    session_file& operator=(session_file&&) = delete;
+    [[nodiscard]] const std::string& path() const { return path_; }
 
 private:
     std::string path_;
@@ -175,6 +85,111 @@ std::string session(std::size_t answers)
     return text + "end\n";
 }
 
+double seconds(const timeval& t)
+{
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+}
+
+// Runs the program with its input fed through a pipe from the file at
+// `input`, and drains its output from another pipe, as a shell pipeline
+// would.
+measurement run(const std::string& path, const std::string& input)
+{
+    std::array<int, 2> in{};
+    std::array<int, 2> out{};
+    if (::pipe(in.data()) != 0 || ::pipe(out.data()) != 0) {
+        fail("pipe");
+    }
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t pid = ::fork();
+    if (pid < 0) {
+        fail("fork");
+    }
+    if (pid == 0) {
+        ::dup2(in[0], STDIN_FILENO);
+        ::dup2(out[1], STDOUT_FILENO);
+        for (const int fd : {in[0], in[1], out[0], out[1]}) {
+            ::close(fd);
+        }
+        ::execl(path.c_str(), path.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(in[0]);
+    ::close(out[1]);
+    std::thread writer([fd = in[1], &input] {
+        const int source = ::open(input.c_str(), O_RDONLY);
+        std::array<char, 16384> chunk{};
+        ssize_t n = 0;
+        while (source >= 0 && (n = ::read(source, chunk.data(), chunk.size())) > 0) {
+            if (::write(fd, chunk.data(), static_cast<std::size_t>(n)) != n) {
+                break;
+            }
+        }
+        ::close(source);
+        ::close(fd);
+    });
+    std::array<char, 16384> buffer{};
+    while (::read(out[0], buffer.data(), buffer.size()) > 0) {
+    }
+    ::close(out[0]);
+    writer.join();
+
+    int status = 0;
+    struct rusage usage {};
+    if (::wait4(pid, &status, 0, &usage) != pid) {
+        fail("wait4");
+    }
+    const auto stop = std::chrono::steady_clock::now();
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        throw std::runtime_error(path + " did not exit with status 0");
+    }
+    return {seconds(usage.ru_utime) + seconds(usage.ru_stime), std::chrono::duration<double>(stop - start).count()};
+}
+
+// Reads a process's peak resident memory, in KiB, from its status file.
+long peak_of(pid_t pid)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    const std::string key = "VmHWM:";
+    for (std::string line; std::getline(status, line);) {
+        if (line.compare(0, key.size(), key) == 0) {
+            return std::stol(line.substr(key.size()));
+        }
+    }
+    return -1;
+}
+
+// Runs the program on the session in the file at `input`, stopped as it
+// exits to read its peak resident memory in KiB. A child's own rusage
+// would also count what it shared with this process before it started the
+// program.
+long peak_memory(const std::string& path, const std::string& input)
+{
+    const pid_t pid = ::fork();
+    if (pid < 0) {
+        fail("fork");
+    }
+    if (pid == 0) {
+        ::dup2(::open(input.c_str(), O_RDONLY), STDIN_FILENO);
+        ::dup2(::open("/dev/null", O_WRONLY), STDOUT_FILENO);
+        ::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
+        ::execl(path.c_str(), path.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0); // stopped as the program starts
+    ::ptrace(PTRACE_SETOPTIONS, pid, nullptr, PTRACE_O_TRACEEXIT);
+    ::ptrace(PTRACE_CONT, pid, nullptr, nullptr);
+    long kib = -1;
+    while (::waitpid(pid, &status, 0) == pid && !WIFEXITED(status) && !WIFSIGNALED(status)) {
+        if (status >> 8 == (SIGTRAP | (PTRACE_EVENT_EXIT << 8))) {
+            kib = peak_of(pid);
+        }
+        ::ptrace(PTRACE_CONT, pid, nullptr, nullptr);
+    }
+    return kib;
+}
+
 struct pair_of_runs {
     std::vector<measurement> program;
     std::vector<measurement> baseline;
@@ -182,13 +197,13 @@ struct pair_of_runs {
 
 // Runs both `rounds` times, alternating, so that a change in the machine's
 // load falls on both alike.
-pair_of_runs alternate(const std::string& program, const std::string& baseline, const std::string& text, int rounds)
+pair_of_runs alternate(const contenders& both, const std::string& text, int rounds)
 {
     const session_file input(text);
     pair_of_runs runs;
     for (int i = 0; i < rounds; ++i) {
-        runs.program.push_back(run(program, input.path()));
-        runs.baseline.push_back(run(baseline, input.path()));
+        runs.program.push_back(run(both.program, input.path()));
+        runs.baseline.push_back(run(both.baseline, input.path()));
     }
     return runs;
 }
@@ -199,24 +214,19 @@ double median(std::vector<measurement> runs, double measurement::*field)
     return runs[runs.size() / 2].*field;
 }
 
-
-
-} // namespace
-
-int main(int argc, char** argv)
+double mib(long kib)
 {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: compare PROGRAM BASELINE\n");
-        return 2;
-    }
-    const std::string program = argv[1];
-    const std::string baseline = argv[2];
+    return static_cast<double>(kib) / 1024;
+}
+
+void compare(const contenders& both)
+{
     constexpr std::size_t long_answers = 200000;
     constexpr std::size_t short_answers = 1000;
     constexpr int long_rounds = 15;
     constexpr int start_rounds = 301;
 
-    const pair_of_runs sessions = alternate(program, baseline, session(long_answers), long_rounds);
+    const pair_of_runs sessions = alternate(both, session(long_answers), long_rounds);
     const double turns = long_answers + 1;
     const double program_turn = median(sessions.program, &measurement::cpu_seconds) / turns;
     const double baseline_turn = median(sessions.baseline, &measurement::cpu_seconds) / turns;
@@ -225,7 +235,7 @@ int main(int argc, char** argv)
     std::printf("  baseline    CPU per turn %7.3f us\n", baseline_turn * 1e6);
     std::printf("  ratio %.3f\n\n", program_turn / baseline_turn);
 
-    const pair_of_runs starts = alternate(program, baseline, "end\n", start_rounds);
+    const pair_of_runs starts = alternate(both, "end\n", start_rounds);
     const double program_start = median(starts.program, &measurement::wall_seconds);
     const double baseline_start = median(starts.baseline, &measurement::wall_seconds);
     std::printf("Start-up, end as the first answer (median of %d runs each)\n", start_rounds);
@@ -237,11 +247,28 @@ int main(int argc, char** argv)
 
     const session_file few(session(short_answers));
     const session_file many(session(long_answers));
-    const auto mib = [](long kib) { return static_cast<double>(kib) / 1024; };
     std::printf("Peak resident memory\n");
     std::printf("  spelldrill  %6.2f MiB at %zu answers, %6.2f MiB at %zu answers\n",
-                mib(peak_memory(program, few.path())), short_answers, mib(peak_memory(program, many.path())), long_answers);
+                mib(peak_memory(both.program, few.path())), short_answers,
+                mib(peak_memory(both.program, many.path())), long_answers);
     std::printf("  baseline    %6.2f MiB at %zu answers, %6.2f MiB at %zu answers\n",
-                mib(peak_memory(baseline, few.path())), short_answers, mib(peak_memory(baseline, many.path())), long_answers);
+                mib(peak_memory(both.baseline, few.path())), short_answers,
+                mib(peak_memory(both.baseline, many.path())), long_answers);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 3) {
+        (void)std::fputs("usage: compare PROGRAM BASELINE\n", stderr);
+        return 2;
+    }
+    try {
+        compare({argv[1], argv[2]});
+    } catch (const std::exception& e) {
+        (void)std::fprintf(stderr, "compare: %s\n", e.what());
+        return 1;
+    }
     return 0;
 }

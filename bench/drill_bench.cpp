@@ -21,7 +21,7 @@ void drill_on_strings(benchmark::State& state)
     }
     input += "end\n";
 
-    for (auto _ : state) {
+    for (auto _ : state) { // NOLINT(clang-analyzer-deadcode.DeadStores): the loop variable only counts
         std::istringstream in(input);
         std::ostringstream out;
         int next = 0;

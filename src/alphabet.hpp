@@ -2,6 +2,7 @@
 #define SPELLDRILL_ALPHABET_HPP
 
 #include <array>
+#include <cstddef>
 #include <string>
 #include <utility>
 
@@ -9,9 +10,13 @@
 // that names the letter and the alphabet, such as {"kilo", "k anglicky"}.
 using entry = std::pair<std::string, std::string>;
 
+// The number of letters, a to z, that each spelling alphabet names.
+inline constexpr std::size_t letters = 26;
+
 // The Slovak spelling alphabet for a to z at positions 0 to 25, then the
 // English one for a to z at positions 26 to 51.
-using table = std::array<entry, 52>;
+inline constexpr std::size_t table_size = 2 * letters;
+using table = std::array<entry, table_size>;
 
 table alphabet();
 

@@ -27,9 +27,13 @@ int main()
     std::ios::sync_with_stdio(false);
 
     const table entries = alphabet();
-    std::srand(static_cast<unsigned>(std::time(nullptr)));
+    // The questions need only vary from one run to the next, not be hard
+    // to predict, so the C library's generator seeded from the clock serves.
+    std::srand(static_cast<unsigned>(std::time(nullptr))); // NOLINT(cert-msc32-c,cert-msc51-cpp)
 
-    const outcome result = drill(entries, std::cin, std::cout, [] { return std::rand(); });
+    const outcome result = drill(entries, std::cin, std::cout, [] {
+        return std::rand(); // NOLINT(cert-msc30-c,cert-msc50-cpp)
+    });
     // errno still tells why the read or write failed: the drill stops at the
     // first failed write, and the tally after a failed read is written by
     // calls that succeed and so leave errno alone.

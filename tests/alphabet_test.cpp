@@ -25,13 +25,13 @@ TEST(Alphabet, HoldsTheSlovakThenTheEnglishList)
 {
     const table entries = alphabet();
     ASSERT_EQ(entries.size(), 52U);
-    for (std::size_t letter = 0; letter < 26; ++letter) {
+    for (std::size_t letter = 0; letter < letters; ++letter) {
         const std::string name(1, static_cast<char>('a' + letter));
         SCOPED_TRACE("letter " + name);
         EXPECT_EQ(entries[letter].first, slovak[letter]);
         EXPECT_EQ(entries[letter].second, letter == 0 ? "a SK" : name + " slovensky");
-        EXPECT_EQ(entries[26 + letter].first, english[letter]);
-        EXPECT_EQ(entries[26 + letter].second, name + " anglicky");
+        EXPECT_EQ(entries[letters + letter].first, english[letter]);
+        EXPECT_EQ(entries[letters + letter].second, name + " anglicky");
     }
     EXPECT_EQ(entries.back(), entry("zulu", "z anglicky"));
 }

@@ -3,14 +3,17 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
-#include <signal.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
-#include <stdexcept>
+#include <iterator>
+#include <sstream>
 #include <system_error>
 #include <thread>
 
@@ -23,11 +26,18 @@ namespace {
     throw std::system_error(errno, std::generic_category(), what);
 }
 
-void make_pipe(int (&ends)[2])
+struct pipe_ends {
+    int read = -1;
+    int write = -1;
+};
+
+pipe_ends make_pipe()
 {
-    if (::pipe2(ends, O_CLOEXEC) != 0) {
+    std::array<int, 2> ends{};
+    if (::pipe2(ends.data(), O_CLOEXEC) != 0) {
         fail("pipe2");
     }
+    return {ends[0], ends[1]};
 }
 
 void close_fd(int& fd)
@@ -38,8 +48,10 @@ void close_fd(int& fd)
     }
 }
 
-// In the child, between fork and exec: puts `source` on `target`, or closes
-// `target` when source is negative.
+// The rest run in the child, between fork and exec, where a failure can
+// only end the child.
+
+// Puts `source` on `target`, or closes `target` when source is negative.
 void place(int source, int target)
 {
     if (source < 0) {
@@ -49,13 +61,39 @@ void place(int source, int target)
     }
 }
 
-int open_in_child(const stream& s, int flags)
+int open_or_exit(const std::string& path, int flags)
 {
-    const int fd = ::open(s.path.c_str(), flags | O_CLOEXEC);
+    const int fd = ::open(path.c_str(), flags | O_CLOEXEC);
     if (fd < 0) {
         ::_exit(127);
     }
     return fd;
+}
+
+[[noreturn]] void start(std::vector<char*>& argv, int errors, bool ignore_sigpipe)
+{
+    place(errors, STDERR_FILENO);
+    if (std::signal(SIGPIPE, ignore_sigpipe ? SIG_IGN : SIG_DFL) == SIG_ERR) {
+        ::_exit(127);
+    }
+    ::execv(argv[0], argv.data());
+    ::_exit(127);
+}
+
+// A cooked terminal with echo, as a learner's console has.
+struct termios console_mode()
+{
+    struct termios mode {};
+    mode.c_iflag = ICRNL | IXON;
+    mode.c_oflag = OPOST | ONLCR;
+    mode.c_lflag = ISIG | ICANON | ECHO | ECHOE | ECHOK | ECHOCTL | ECHOKE | IEXTEN;
+    mode.c_cflag = CS8 | CREAD;
+    mode.c_cc[VEOF] = 4;
+    mode.c_cc[VERASE] = 0x7f;
+    mode.c_cc[VINTR] = 3;
+    mode.c_cc[VMIN] = 1;
+    ::cfsetspeed(&mode, B38400);
+    return mode;
 }
 
 } // namespace
@@ -65,97 +103,103 @@ std::string program()
     return SPELLDRILL_PROGRAM;
 }
 
-process::process(const options& how) : terminal_(how.terminal)
+namespace {
+
+// The command line that starts the program: SPELLDRILL_WRAPPER, if set,
+// names a tool and its options, split at blanks, to run the program under.
+std::vector<std::string> command_line(const std::vector<std::string>& args)
+{
+    std::vector<std::string> words;
+    const char* wrapper = std::getenv("SPELLDRILL_WRAPPER"); // NOLINT(concurrency-mt-unsafe): read before any thread starts
+    std::istringstream tool(wrapper == nullptr ? "" : wrapper);
+    for (std::string word; tool >> word;) {
+        words.push_back(word);
+    }
+    words.push_back(program());
+    words.insert(words.end(), args.begin(), args.end());
+    return words;
+}
+
+} // namespace
+
+process::process(const options& how)
 {
     // A child that has ended must fail the test's next write, not kill it.
-    ::signal(SIGPIPE, SIG_IGN);
-
-    std::vector<std::string> words{program()};
-    words.insert(words.end(), how.args.begin(), how.args.end());
-    std::vector<char*> argv;
-    for (auto& w : words) {
-        argv.push_back(w.data());
+    if (std::signal(SIGPIPE, SIG_IGN) == SIG_ERR) {
+        fail("signal");
     }
+
+    std::vector<std::string> words = command_line(how.args);
+    std::vector<char*> argv;
+    argv.reserve(words.size() + 1);
+    std::transform(words.begin(), words.end(), std::back_inserter(argv), [](std::string& w) { return w.data(); });
     argv.push_back(nullptr);
 
-    int err[2];
-    make_pipe(err);
-
+    pipe_ends diagnostics = make_pipe();
     if (how.terminal) {
-        struct termios mode {};
-        ::cfmakeraw(&mode);
-        // A cooked terminal with echo, as a learner's console has.
-        mode.c_iflag = ICRNL | IXON;
-        mode.c_oflag = OPOST | ONLCR;
-        mode.c_lflag = ISIG | ICANON | ECHO | ECHOE | ECHOK | ECHOCTL | ECHOKE | IEXTEN;
-        mode.c_cflag = CS8 | CREAD;
-        mode.c_cc[VEOF] = 4;
-        mode.c_cc[VERASE] = 0x7f;
-        mode.c_cc[VINTR] = 3;
-        mode.c_cc[VMIN] = 1;
-        ::cfsetspeed(&mode, B38400);
-        struct winsize size {};
-        size.ws_row = 24;
-        size.ws_col = 80;
-        int master = -1;
-        pid_ = ::forkpty(&master, nullptr, &mode, &size);
-        if (pid_ < 0) {
-            fail("forkpty");
-        }
-        if (pid_ == 0) {
-            place(err[1], STDERR_FILENO);
-            ::signal(SIGPIPE, SIG_DFL);
-            ::execv(argv[0], argv.data());
-            ::_exit(127);
-        }
-        input_ = master;
-        output_fd_ = master;
-        ::fcntl(master, F_SETFD, FD_CLOEXEC);
+        start_on_terminal(argv, diagnostics.write);
     } else {
-        int in[2] = {-1, -1};
-        int out[2] = {-1, -1};
-        if (how.input.how == stream::kind::pipe) {
-            make_pipe(in);
-        }
-        if (how.output.how == stream::kind::pipe || how.output.how == stream::kind::widowed_pipe) {
-            make_pipe(out);
-        }
-        if (how.output.how == stream::kind::widowed_pipe) {
-            close_fd(out[0]);
-        }
-        pid_ = ::fork();
-        if (pid_ < 0) {
-            fail("fork");
-        }
-        if (pid_ == 0) {
-            switch (how.input.how) {
-            case stream::kind::path:
-                place(open_in_child(how.input, O_RDONLY), STDIN_FILENO);
-                break;
-            case stream::kind::closed:
-                place(-1, STDIN_FILENO);
-                break;
-            default:
-                place(in[0], STDIN_FILENO);
-                break;
-            }
-            if (how.output.how == stream::kind::path) {
-                place(open_in_child(how.output, O_WRONLY), STDOUT_FILENO);
-            } else {
-                place(out[1], STDOUT_FILENO);
-            }
-            place(err[1], STDERR_FILENO);
-            ::signal(SIGPIPE, how.ignore_sigpipe ? SIG_IGN : SIG_DFL);
-            ::execv(argv[0], argv.data());
-            ::_exit(127);
-        }
-        close_fd(in[0]);
-        close_fd(out[1]);
-        input_ = in[1];
-        output_fd_ = out[0];
+        start_on_pipes(how, argv, diagnostics.write);
     }
-    ::close(err[1]);
-    errors_ = err[0];
+    close_fd(diagnostics.write);
+    errors_ = diagnostics.read;
+}
+
+void process::start_on_terminal(std::vector<char*>& argv, int errors)
+{
+    struct termios mode = console_mode();
+    struct winsize size {};
+    size.ws_row = 24;
+    size.ws_col = 80;
+    int master = -1;
+    pid_ = ::forkpty(&master, nullptr, &mode, &size);
+    if (pid_ < 0) {
+        fail("forkpty");
+    }
+    if (pid_ == 0) {
+        start(argv, errors, false);
+    }
+    if (::fcntl(master, F_SETFD, FD_CLOEXEC) != 0) {
+        fail("fcntl");
+    }
+    input_ = master;
+    output_fd_ = master;
+}
+
+void process::start_on_pipes(const options& how, std::vector<char*>& argv, int errors)
+{
+    pipe_ends in;
+    pipe_ends out;
+    if (how.input.how == stream::kind::pipe) {
+        in = make_pipe();
+    }
+    if (how.output.how == stream::kind::pipe || how.output.how == stream::kind::widowed_pipe) {
+        out = make_pipe();
+    }
+    if (how.output.how == stream::kind::widowed_pipe) {
+        close_fd(out.read);
+    }
+    pid_ = ::fork();
+    if (pid_ < 0) {
+        fail("fork");
+    }
+    if (pid_ == 0) {
+        if (how.input.how == stream::kind::path) {
+            place(open_or_exit(how.input.path, O_RDONLY), STDIN_FILENO);
+        } else {
+            place(in.read, STDIN_FILENO); // closed when there is no pipe
+        }
+        if (how.output.how == stream::kind::path) {
+            place(open_or_exit(how.output.path, O_WRONLY), STDOUT_FILENO);
+        } else {
+            place(out.write, STDOUT_FILENO);
+        }
+        start(argv, errors, how.ignore_sigpipe);
+    }
+    close_fd(in.read);
+    close_fd(out.write);
+    input_ = in.write;
+    output_fd_ = out.read;
 }
 
 process::~process()
@@ -171,18 +215,17 @@ process::~process()
     close_fd(errors_);
 }
 
-void process::type(const std::string& text)
+void process::type(std::string_view text) const
 {
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = ::write(input_, text.data() + done, text.size() - done);
+    while (!text.empty()) {
+        const ssize_t n = ::write(input_, text.data(), text.size());
         if (n < 0) {
             if (errno == EINTR) {
                 continue;
             }
             fail("write to the program");
         }
-        done += static_cast<std::size_t>(n);
+        text.remove_prefix(static_cast<std::size_t>(n));
     }
 }
 
@@ -191,14 +234,14 @@ void process::close_input()
     close_fd(input_);
 }
 
-bool process::read_some(clock::time_point deadline)
+bool process::read_some(int fd, std::string& into, clock::time_point deadline)
 {
     for (;;) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - clock::now());
         if (left.count() <= 0) {
             return false;
         }
-        struct pollfd ready {output_fd_, POLLIN, 0};
+        struct pollfd ready {fd, POLLIN, 0};
         const int r = ::poll(&ready, 1, static_cast<int>(left.count()));
         if (r < 0 && errno == EINTR) {
             continue;
@@ -206,8 +249,8 @@ bool process::read_some(clock::time_point deadline)
         if (r <= 0) {
             return false;
         }
-        char buffer[4096];
-        const ssize_t n = ::read(output_fd_, buffer, sizeof buffer);
+        std::array<char, 4096> buffer{};
+        const ssize_t n = ::read(fd, buffer.data(), buffer.size());
         if (n < 0 && errno == EINTR) {
             continue;
         }
@@ -216,16 +259,16 @@ bool process::read_some(clock::time_point deadline)
         if (n <= 0) {
             return false;
         }
-        output_.append(buffer, static_cast<std::size_t>(n));
+        into.append(buffer.data(), static_cast<std::size_t>(n));
         return true;
     }
 }
 
-bool process::read_until(const std::string& needle, std::size_t from)
+bool process::read_until(std::string_view needle, std::size_t from)
 {
     const auto deadline = clock::now() + patience;
     while (output_.find(needle, from) == std::string::npos) {
-        if (!read_some(deadline)) {
+        if (!read_some(output_fd_, output_, deadline)) {
             return false;
         }
     }
@@ -235,26 +278,16 @@ bool process::read_until(const std::string& needle, std::size_t from)
 bool process::read_to_end()
 {
     const auto deadline = clock::now() + patience;
-    while (read_some(deadline)) {
+    while (read_some(output_fd_, output_, deadline)) {
     }
     return clock::now() < deadline;
 }
 
-std::string process::errors()
+std::string process::errors() const
 {
     std::string text;
     const auto deadline = clock::now() + patience;
-    while (clock::now() < deadline) {
-        struct pollfd ready {errors_, POLLIN, 0};
-        if (::poll(&ready, 1, 100) <= 0) {
-            continue;
-        }
-        char buffer[4096];
-        const ssize_t n = ::read(errors_, buffer, sizeof buffer);
-        if (n <= 0) {
-            break;
-        }
-        text.append(buffer, static_cast<std::size_t>(n));
+    while (read_some(errors_, text, deadline)) {
     }
     return text;
 }

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -75,32 +76,34 @@ public:
     process& operator=(const process&) = delete;
 
     // Writes all of text to the child's standard input.
-    void type(const std::string& text);
+    void type(std::string_view text) const;
     // Closes the child's standard input, so that it reads end of input.
     void close_input();
 
     // Reads the child's output until it holds needle after position `from`;
     // returns false on end of output or when patience runs out.
-    bool read_until(const std::string& needle, std::size_t from = 0);
+    bool read_until(std::string_view needle, std::size_t from = 0);
     // Reads until the child closes its output; false when patience runs out.
     bool read_to_end();
     // Everything the child has written to its output so far, in order.
-    const std::string& output() const { return output_; }
+    [[nodiscard]] const std::string& output() const { return output_; }
     // What the child wrote to standard error, read after it has ended.
-    std::string errors();
+    [[nodiscard]] std::string errors() const;
 
     // The exit status, or nothing if the child did not exit normally within
     // patience (it is then killed).
     std::optional<int> wait();
 
 private:
-    bool read_some(clock::time_point deadline);
+    void start_on_terminal(std::vector<char*>& argv, int errors);
+    void start_on_pipes(const options& how, std::vector<char*>& argv, int errors);
+    // Reads what is there on fd into `into`; false at its end or deadline.
+    static bool read_some(int fd, std::string& into, clock::time_point deadline);
 
     pid_t pid_ = -1;
     int input_ = -1;
     int output_fd_ = -1;
     int errors_ = -1;
-    bool terminal_ = false;
     std::string output_;
 };
 

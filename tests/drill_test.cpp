@@ -65,7 +65,7 @@ struct transcript_case {
 
 TEST(Drill, WritesTheExpectedTranscript)
 {
-    const transcript_case cases[] = {
+    const std::vector<transcript_case> cases = {
         {"stop word first", "end\n", {36}, prompt("k anglicky") + tally(0, 0)},
         {"right in lower case", "kilo\nend\n", {36, 5}, prompt("k anglicky") + right + prompt("f slovensky") + tally(1, 0)},
         {"right in capitals", "KAROL\nend\n", {10, 5}, prompt("k slovensky") + right + prompt("f slovensky") + tally(1, 0)},
@@ -114,7 +114,7 @@ TEST(Drill, NeverReadsPastTheStopWord)
 
 TEST(Drill, EndOfInputWritesTheTally)
 {
-    const transcript_case cases[] = {
+    const std::vector<transcript_case> cases = {
         {"no input at all", "", {7}, prompt("h slovensky") + tally(0, 0)},
         {"only white space", " \n\t\n", {7}, prompt("h slovensky") + tally(0, 0)},
         {"last word without an end of line", "kilo\nkarol", {36, 10, 5},
@@ -147,11 +147,12 @@ private:
 
 TEST(Drill, ReadFailureWritesTheTally)
 {
-    const struct {
+    struct read_case {
         const char* name;
         std::string text;
         std::string output;
-    } cases[] = {
+    };
+    const std::vector<read_case> cases = {
         {"before any word", "", prompt("k anglicky") + tally(0, 0)},
         {"between words", "kilo ", prompt("k anglicky") + right + prompt("k anglicky") + tally(1, 0)},
         {"inside a word", "kilo ki", prompt("k anglicky") + right + prompt("k anglicky") + tally(1, 0)},
@@ -171,7 +172,7 @@ TEST(Drill, ReadFailureWritesTheTally)
 class full_after : public std::streambuf {
 public:
     explicit full_after(std::size_t room) : room_(room) {}
-    std::string written;
+    [[nodiscard]] const std::string& written() const { return written_; }
 
 protected:
     int_type overflow(int_type c) override
@@ -179,26 +180,28 @@ protected:
         if (traits_type::eq_int_type(c, traits_type::eof())) {
             return traits_type::not_eof(c);
         }
-        if (written.size() == room_) {
+        if (written_.size() == room_) {
             return traits_type::eof();
         }
-        written.push_back(traits_type::to_char_type(c));
+        written_.push_back(traits_type::to_char_type(c));
         return c;
     }
 
 private:
     std::size_t room_;
+    std::string written_;
 };
 
 TEST(Drill, StopsAtTheFirstFailedWrite)
 {
     const std::string first_turn = prompt("k anglicky") + right;
     const std::string second_prompt = prompt("k anglicky");
-    const struct {
+    struct write_case {
         const char* name;
         std::size_t room;
         std::string unread;
-    } cases[] = {
+    };
+    const std::vector<write_case> cases = {
         {"first prompt", 0, "kilo kilo end"},
         {"inside the first prompt", 20, "kilo kilo end"},
         {"verdict", second_prompt.size() + 3, " kilo end"},
@@ -212,7 +215,7 @@ TEST(Drill, StopsAtTheFirstFailedWrite)
         full_after buffer(c.room);
         std::ostream out(&buffer);
         EXPECT_EQ(drill(entries, in, out, sequence({36})), outcome::write_failed);
-        EXPECT_EQ(buffer.written.size(), c.room);
+        EXPECT_EQ(buffer.written().size(), c.room);
         in.clear();
         EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), c.unread);
     }

@@ -8,6 +8,7 @@
 
 #include <cctype>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -36,6 +37,29 @@ testing::AssertionResult asked_once_then_tallied(const std::string& output)
     return testing::AssertionFailure() << "unexpected output:\n" << output;
 }
 
+// What the scripted learner types in a given turn: the word as listed, in
+// capitals, a wrong word, or capitalised, in turn.
+std::string answer_for(const entry& e, int turn)
+{
+    std::string answer = e.first;
+    switch (turn % 4) {
+    case 1:
+        for (char& c : answer) {
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        }
+        break;
+    case 2:
+        answer = "nie";
+        break;
+    case 3:
+        answer[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(answer[0])));
+        break;
+    default:
+        break;
+    }
+    return answer;
+}
+
 TEST(Program, AnswersEachPromptThroughPipes)
 {
     child::process p({});
@@ -50,24 +74,9 @@ TEST(Program, AnswersEachPromptThroughPipes)
         expected += prompt(label);
         ASSERT_EQ(p.output(), expected);
 
-        std::string answer = e->first;
-        switch (turn % 4) {
-        case 1:
-            for (char& c : answer) {
-                c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-            }
-            break;
-        case 2:
-            answer = "nie";
-            break;
-        case 3:
-            answer[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(answer[0])));
-            break;
-        default:
-            break;
-        }
+        const std::string answer = answer_for(*e, turn);
         p.type("  " + answer + "\n");
-        if (turn % 4 == 2) {
+        if (answer == "nie") {
             expected += wrong(e->first);
             ++wrong_count;
         } else {
@@ -88,13 +97,14 @@ TEST(Program, AnswersEachPromptThroughPipes)
 
 TEST(Program, EndsWithTheRightStatus)
 {
-    const struct {
+    struct run_case {
         const char* name;
         child::options how;
         std::string input;
         int status;
         std::string errors;
-    } cases[] = {
+    };
+    const std::vector<run_case> cases = {
         {"stop word", {}, "end\n", 0, ""},
         {"arguments are ignored", child::options().with_args({"--help", "-x", "end"}), "end\n", 0, ""},
         {"end of input", {}, "", 0, ""},
@@ -119,11 +129,12 @@ TEST(Program, FailsAtOnceWhenOutputIsLost)
 {
     // The input stays open and empty: a program that went on to read it
     // would hang instead of reporting the failed write.
-    const struct {
+    struct lost_case {
         const char* name;
         child::options how;
         std::string errors;
-    } cases[] = {
+    };
+    const std::vector<lost_case> cases = {
         {"full device", child::options().writing(child::stream::file("/dev/full")), "spelldrill: write error: No space left on device\n"},
         {"reader gone", child::options().writing(child::stream::without_reader()).sigpipe_ignored(),
          "spelldrill: write error: Broken pipe\n"},

@@ -5,24 +5,24 @@
 
 #include "alphabet.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 namespace transcript {
 
-inline const std::string question = "Napiste slovo hlasky pre pismeno:\n";
-inline const std::string right = "Spravne !\n\n\n";
-inline const std::string wrong_head = "ZLE !, zodpovedajuca znacka je: ";
+inline constexpr std::string_view question = "Napiste slovo hlasky pre pismeno:\n";
+inline constexpr const char* right = "Spravne !\n\n\n";
 
 inline std::string prompt(std::string_view label)
 {
-    return question + std::string(label) + "\n";
+    return std::string(question).append(label) + "\n";
 }
 
 inline std::string wrong(std::string_view expected)
 {
-    return wrong_head + std::string(expected) + "\n\n\n";
+    return std::string("ZLE !, zodpovedajuca znacka je: ").append(expected) + "\n\n\n";
 }
 
 inline std::string tally(std::int64_t right_count, std::int64_t wrong_count)
@@ -33,12 +33,8 @@ inline std::string tally(std::int64_t right_count, std::int64_t wrong_count)
 // The entry asked with this label, or nullptr if no entry has it.
 inline const entry* asked(const table& entries, std::string_view label)
 {
-    for (const entry& e : entries) {
-        if (e.second == label) {
-            return &e;
-        }
-    }
-    return nullptr;
+    const auto* found = std::find_if(entries.begin(), entries.end(), [&](const entry& e) { return e.second == label; });
+    return found == entries.end() ? nullptr : found;
 }
 
 // The text as a terminal shows it, with each end of line as CR LF.
