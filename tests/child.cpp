@@ -98,9 +98,19 @@ struct termios console_mode()
 
 } // namespace
 
+// The tests read the environment before they start any thread.
+// NOLINTBEGIN(concurrency-mt-unsafe)
+
 std::string program()
 {
-    return SPELLDRILL_PROGRAM;
+    const char* chosen = std::getenv("SPELLDRILL_PROGRAM");
+    return chosen == nullptr ? SPELLDRILL_PROGRAM : chosen;
+}
+
+bool writes_crlf()
+{
+    const char* eol = std::getenv("SPELLDRILL_EOL");
+    return eol != nullptr && std::string_view(eol) == "crlf";
 }
 
 namespace {
@@ -110,7 +120,7 @@ namespace {
 std::vector<std::string> command_line(const std::vector<std::string>& args)
 {
     std::vector<std::string> words;
-    const char* wrapper = std::getenv("SPELLDRILL_WRAPPER"); // NOLINT(concurrency-mt-unsafe): read before any thread starts
+    const char* wrapper = std::getenv("SPELLDRILL_WRAPPER");
     std::istringstream tool(wrapper == nullptr ? "" : wrapper);
     for (std::string word; tool >> word;) {
         words.push_back(word);
@@ -121,6 +131,8 @@ std::vector<std::string> command_line(const std::vector<std::string>& args)
 }
 
 } // namespace
+
+// NOLINTEND(concurrency-mt-unsafe)
 
 process::process(const options& how)
 {

@@ -107,8 +107,13 @@ private:
     std::string output_;
 };
 
-// The path of the program under test.
+// The path of the program under test: SPELLDRILL_PROGRAM in the
+// environment, or else the program this build made.
 std::string program();
+
+// Whether the program ends its lines with CR LF, as a Windows build does:
+// SPELLDRILL_EOL=crlf in the environment says so.
+bool writes_crlf();
 
 } // namespace child
 

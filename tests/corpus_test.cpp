@@ -7,7 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -20,8 +20,9 @@ TEST(Corpus, EverySeedPassesTheSessionChecks)
     for (const auto& seed : seeds) {
         SCOPED_TRACE(seed.filename().string());
         std::ifstream file(seed, std::ios::binary);
-        const std::string bytes(std::istreambuf_iterator<char>(file), {});
-        EXPECT_EQ(check_session(bytes), "");
+        std::ostringstream bytes;
+        bytes << file.rdbuf();
+        EXPECT_EQ(check_session(bytes.str()), "");
     }
 }
 

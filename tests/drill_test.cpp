@@ -29,6 +29,15 @@ std::function<int()> sequence(std::vector<int> numbers)
     };
 }
 
+// What the drill left unread in its input.
+std::string unread_in(std::istream& in)
+{
+    in.clear();
+    std::ostringstream rest;
+    rest << in.rdbuf();
+    return rest.str();
+}
+
 struct run_result {
     outcome how;
     std::string output;
@@ -41,9 +50,7 @@ run_result run(const std::string& input, std::vector<int> draws)
     std::istringstream in(input);
     std::ostringstream out;
     const outcome how = drill(entries, in, out, sequence(std::move(draws)));
-    in.clear();
-    std::string unread(std::istreambuf_iterator<char>(in), {});
-    return {how, out.str(), unread};
+    return {how, out.str(), unread_in(in)};
 }
 
 TEST(Convert, FoldsOnlyAsciiCapitals)
@@ -216,8 +223,7 @@ TEST(Drill, StopsAtTheFirstFailedWrite)
         std::ostream out(&buffer);
         EXPECT_EQ(drill(entries, in, out, sequence({36})), outcome::write_failed);
         EXPECT_EQ(buffer.written().size(), c.room);
-        in.clear();
-        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), c.unread);
+        EXPECT_EQ(unread_in(in), c.unread);
     }
 }
 

@@ -14,15 +14,24 @@ namespace {
 
 using namespace transcript;
 
+// The text as the program under test writes it: with CR LF line ends from
+// a Windows build.
+std::string shown(std::string_view text)
+{
+    return child::writes_crlf() ? on_terminal(text) : std::string(text);
+}
+
 // Reads the next prompt, which must start at `from`, and gives its label.
 std::string next_label(child::process& p, std::size_t from)
 {
-    if (!p.read_until(question, from) || !p.read_until("\n", from + question.size())) {
+    const std::string head = shown(question);
+    const std::string end_of_line = shown("\n");
+    if (!p.read_until(head, from) || !p.read_until(end_of_line, from + head.size())) {
         ADD_FAILURE() << "no prompt after " << p.output().size() << " bytes:\n" << p.output();
         return {};
     }
-    const std::size_t start = from + question.size();
-    return p.output().substr(start, p.output().find('\n', start) - start);
+    const std::size_t start = from + head.size();
+    return p.output().substr(start, p.output().find(end_of_line, start) - start);
 }
 
 // The output holds one prompt for a known entry, then the tally of nothing.
@@ -71,23 +80,23 @@ TEST(Program, AnswersEachPromptThroughPipes)
         const std::string label = next_label(p, expected.size());
         const entry* e = asked(entries, label);
         ASSERT_NE(e, nullptr) << "unknown label '" << label << "'";
-        expected += prompt(label);
+        expected += shown(prompt(label));
         ASSERT_EQ(p.output(), expected);
 
         const std::string answer = answer_for(*e, turn);
         p.type("  " + answer + "\n");
         if (answer == "nie") {
-            expected += wrong(e->first);
+            expected += shown(wrong(e->first));
             ++wrong_count;
         } else {
-            expected += right;
+            expected += shown(right);
             ++right_count;
         }
     }
     const std::string label = next_label(p, expected.size());
-    expected += prompt(label);
+    expected += shown(prompt(label));
     p.type("end\n");
-    expected += tally(right_count, wrong_count);
+    expected += shown(tally(right_count, wrong_count));
 
     ASSERT_TRUE(p.read_to_end());
     EXPECT_EQ(p.output(), expected);
