@@ -32,8 +32,8 @@ void write_tally(std::ostream& out, const score& tally);
 
 // Asks one random entry of the table after another on out, judges the words
 // read from in, and writes the tally when the learner types "end" or the
-// input ends or fails. Each question's position is draw() modulo the table size, so
-// draw must return non-negative numbers, as std::rand does.
+// input ends or fails. Each question's position is draw() modulo the table
+// size, so draw must return non-negative numbers, as std::rand does.
 outcome drill(const table& entries, std::istream& in, std::ostream& out, const std::function<int()>& draw);
 
 #endif
