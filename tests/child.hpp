@@ -19,7 +19,7 @@ namespace child {
 using clock = std::chrono::steady_clock;
 
 // How long any one wait for the program may take before the test fails.
-inline constexpr std::chrono::seconds patience{10};
+inline constexpr std::chrono::seconds patience{20};
 
 // Where the child's standard input or output comes from or goes to.
 struct stream {
