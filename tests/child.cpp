@@ -287,6 +287,18 @@ bool process::read_until(std::string_view needle, std::size_t from)
     return true;
 }
 
+std::optional<std::string> process::line_after(std::string_view head, std::size_t from, std::string_view end_of_line)
+{
+    if (!read_until(head, from)) {
+        return std::nullopt;
+    }
+    const std::size_t start = output_.find(head, from) + head.size();
+    if (!read_until(end_of_line, start)) {
+        return std::nullopt;
+    }
+    return output_.substr(start, output_.find(end_of_line, start) - start);
+}
+
 bool process::read_to_end()
 {
     const auto deadline = clock::now() + patience;

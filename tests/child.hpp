@@ -83,6 +83,10 @@ public:
     // Reads the child's output until it holds needle after position `from`;
     // returns false on end of output or when patience runs out.
     bool read_until(std::string_view needle, std::size_t from = 0);
+    // Reads until the output holds `head` after position `from`, followed by
+    // a line that ends in `end_of_line`, and gives that line; nothing on end
+    // of output or when patience runs out.
+    std::optional<std::string> line_after(std::string_view head, std::size_t from, std::string_view end_of_line);
     // Reads until the child closes its output; false when patience runs out.
     bool read_to_end();
     // Everything the child has written to its output so far, in order.

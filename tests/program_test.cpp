@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,14 +25,12 @@ std::string shown(std::string_view text)
 // Reads the next prompt, which must start at `from`, and gives its label.
 std::string next_label(child::process& p, std::size_t from)
 {
-    const std::string head = shown(question);
-    const std::string end_of_line = shown("\n");
-    if (!p.read_until(head, from) || !p.read_until(end_of_line, from + head.size())) {
+    const std::optional<std::string> label = p.line_after(shown(question), from, shown("\n"));
+    if (!label) {
         ADD_FAILURE() << "no prompt after " << p.output().size() << " bytes:\n" << p.output();
         return {};
     }
-    const std::size_t start = from + head.size();
-    return p.output().substr(start, p.output().find(end_of_line, start) - start);
+    return *label;
 }
 
 // The output holds one prompt for a known entry, then the tally of nothing.

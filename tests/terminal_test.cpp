@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 namespace {
@@ -15,15 +16,13 @@ using namespace transcript;
 // Reads the prompt that must start at `from` and gives the entry it asks.
 const entry* read_prompt(child::process& p, const table& entries, std::size_t from)
 {
-    const std::string head = on_terminal(question);
-    if (!p.read_until(head, from) || !p.read_until("\r\n", from + head.size())) {
+    const std::optional<std::string> label = p.line_after(on_terminal(question), from, "\r\n");
+    if (!label) {
         ADD_FAILURE() << "no prompt on the screen:\n" << p.output();
         return nullptr;
     }
-    const std::size_t start = from + head.size();
-    const std::string label = p.output().substr(start, p.output().find("\r\n", start) - start);
-    const entry* e = asked(entries, label);
-    EXPECT_NE(e, nullptr) << "unknown label '" << label << "'";
+    const entry* e = asked(entries, *label);
+    EXPECT_NE(e, nullptr) << "unknown label '" << *label << "'";
     return e;
 }
 
