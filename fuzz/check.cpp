@@ -2,6 +2,7 @@
 
 #include "alphabet.hpp"
 #include "drill.hpp"
+#include "transcript.hpp"
 
 #include <algorithm>
 #include <climits>
@@ -95,8 +96,7 @@ std::string check_session(std::string_view bytes)
     std::int64_t wrong = 0;
     for (std::size_t turn = 0; turn <= judged; ++turn) {
         const entry& asked = entries[static_cast<std::size_t>(draw(bytes, turn)) % entries.size()];
-        if (!expect(output, at, "Napiste slovo hlasky pre pismeno:\n") || !expect(output, at, asked.second) ||
-            !expect(output, at, "\n")) {
+        if (!expect(output, at, transcript::prompt(asked.second))) {
             return "turn " + std::to_string(turn) + " does not ask '" + asked.second + "'";
         }
         if (turn == judged) {
@@ -104,20 +104,17 @@ std::string check_session(std::string_view bytes)
         }
         if (folded(words[turn]) == asked.first) {
             ++right;
-            if (!expect(output, at, "Spravne !\n\n\n")) {
+            if (!expect(output, at, transcript::right)) {
                 return "turn " + std::to_string(turn) + " should be judged right";
             }
         } else {
             ++wrong;
-            if (!expect(output, at, "ZLE !, zodpovedajuca znacka je: ") || !expect(output, at, asked.first) ||
-                !expect(output, at, "\n\n\n")) {
+            if (!expect(output, at, transcript::wrong(asked.first))) {
                 return "turn " + std::to_string(turn) + " should be judged wrong";
             }
         }
     }
-    const std::string tally =
-        "Vysledy:\nOK  " + std::to_string(right) + "\nZLE " + std::to_string(wrong) + "\n";
-    if (!expect(output, at, tally) || at != output.size()) {
+    if (!expect(output, at, transcript::tally(right, wrong)) || at != output.size()) {
         return "the tally is not OK " + std::to_string(right) + ", ZLE " + std::to_string(wrong) + " at the end";
     }
     return {};
