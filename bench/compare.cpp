@@ -4,7 +4,7 @@
 //
 //     compare PROGRAM BASELINE
 
-#include "alphabet.hpp"
+#include "session.hpp"
 
 #include <fcntl.h>
 #include <sys/ptrace.h>
@@ -71,19 +71,6 @@ public:
 private:
     std::string path_;
 };
-
-// A scripted session: `answers` words, two right for every wrong one, then
-// the stop word.
-std::string session(std::size_t answers)
-{
-    const table entries = alphabet();
-    std::string text;
-    for (std::size_t i = 0; i < answers; ++i) {
-        text += i % 3 == 2 ? std::string("nie") : entries[i % entries.size()].first;
-        text += '\n';
-    }
-    return text + "end\n";
-}
 
 double seconds(const timeval& t)
 {
@@ -226,7 +213,7 @@ void compare(const contenders& both)
     constexpr int long_rounds = 15;
     constexpr int start_rounds = 301;
 
-    const pair_of_runs sessions = alternate(both, session(long_answers), long_rounds);
+    const pair_of_runs sessions = alternate(both, scripted_session(long_answers), long_rounds);
     const double turns = long_answers + 1;
     const double program_turn = median(sessions.program, &measurement::cpu_seconds) / turns;
     const double baseline_turn = median(sessions.baseline, &measurement::cpu_seconds) / turns;
@@ -245,8 +232,8 @@ void compare(const contenders& both)
                 median(starts.baseline, &measurement::cpu_seconds) * 1e3);
     std::printf("  ratio %.3f\n\n", program_start / baseline_start);
 
-    const session_file few(session(short_answers));
-    const session_file many(session(long_answers));
+    const session_file few(scripted_session(short_answers));
+    const session_file many(scripted_session(long_answers));
     std::printf("Peak resident memory\n");
     std::printf("  spelldrill  %6.2f MiB at %zu answers, %6.2f MiB at %zu answers\n",
                 mib(peak_memory(both.program, few.path())), short_answers,

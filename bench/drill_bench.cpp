@@ -1,6 +1,7 @@
 // The drill loop alone, on string streams, without a process or a pipe.
 
 #include "drill.hpp"
+#include "session.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -14,12 +15,7 @@ void drill_on_strings(benchmark::State& state)
 {
     const table entries = alphabet();
     const auto answers = static_cast<std::size_t>(state.range(0));
-    std::string input;
-    for (std::size_t i = 0; i < answers; ++i) {
-        input += i % 3 == 2 ? std::string("Nie") : entries[i % entries.size()].first;
-        input += '\n';
-    }
-    input += "end\n";
+    const std::string input = scripted_session(answers);
 
     for (auto _ : state) { // NOLINT(clang-analyzer-deadcode.DeadStores): the loop variable only counts
         std::istringstream in(input);
