@@ -1,6 +1,6 @@
 // libFuzzer entry point: any bytes as the learner's input.
 
-#include "check.hpp"
+#include "session.hpp"
 
 #include <cstddef>
 #include <cstdint>

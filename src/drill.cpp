@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstddef>
 #include <istream>
+#include <locale>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -13,6 +15,47 @@ void convert::operator()(char& c) const
     c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
 }
 
+std::istream& read_word(std::istream& in, std::string& word, std::size_t keep)
+{
+    using traits = std::istream::traits_type;
+    // The sentry writes out the tied output and skips the white space.
+    const std::istream::sentry ready(in);
+    if (!ready) {
+        return in;
+    }
+    word.clear();
+    in.width(0);
+    const auto& classes = std::use_facet<std::ctype<char>>(in.getloc());
+    std::ios::iostate state = std::ios::goodbit;
+    bool extracted = false;
+    try {
+        std::streambuf& source = *in.rdbuf();
+        for (auto c = source.sgetc();; c = source.snextc()) {
+            if (traits::eq_int_type(c, traits::eof())) {
+                state |= std::ios::eofbit;
+                break;
+            }
+            const char ch = traits::to_char_type(c);
+            if (classes.is(std::ctype_base::space, ch)) {
+                break;
+            }
+            if (word.size() < keep) {
+                word.push_back(ch);
+            }
+            extracted = true;
+        }
+    } catch (...) {
+        // A source that throws is one that cannot be read, as with `>>`.
+        in.setstate(std::ios::badbit);
+        return in;
+    }
+    if (!extracted) {
+        state |= std::ios::failbit;
+    }
+    in.setstate(state);
+    return in;
+}
+
 void write_tally(std::ostream& out, const score& tally)
 {
     out << "Vysledy:\n"
@@ -20,27 +63,37 @@ void write_tally(std::ostream& out, const score& tally)
         << "ZLE " << tally.wrong << '\n';
 }
 
-outcome drill(const table& entries, std::istream& in, std::ostream& out, const std::function<int()>& draw)
+ending drill(const table& entries, std::istream& in, std::ostream& out, const std::function<int()>& draw)
 {
     constexpr std::string_view stop_word = "end";
     const auto size = static_cast<std::int32_t>(entries.size());
+    // A word longer than every answer word and the stop word can match
+    // neither, so one character more than the longest of them is all of a
+    // word that the drill has to keep to judge it.
+    const std::size_t longest = std::max_element(entries.begin(), entries.end(), [](const entry& a, const entry& b) {
+                                    return a.first.size() < b.first.size();
+                                })->first.size();
+    const std::size_t keep = std::max(longest, stop_word.size()) + 1;
     score tally;
     std::string answer;
-    outcome result = outcome::stopped;
+    outcome how = outcome::stopped;
 
     for (;;) {
         const std::int32_t position = draw() % size;
         const entry& asked = entries[static_cast<std::size_t>(position)];
 
+        // errno is cleared before each step, so that a failure reports what
+        // its own call left there and not something older.
+        errno = 0;
         out << "Napiste slovo hlasky pre pismeno:\n" << asked.second << std::endl;
         // Once the learner can no longer see the questions, reading more
         // answers would only judge them blind.
         if (!out) {
-            return outcome::write_failed;
+            return {outcome::write_failed, errno};
         }
 
-        if (!(in >> answer)) {
-            result = in.bad() ? outcome::read_failed : outcome::input_ended;
+        if (!read_word(in, answer, keep)) {
+            how = in.bad() ? outcome::read_failed : outcome::input_ended;
             break;
         }
         // The stop word is matched as typed, before folding, so "End" is an
@@ -59,11 +112,16 @@ outcome drill(const table& entries, std::istream& in, std::ostream& out, const s
         }
         out << std::endl << std::endl;
         if (!out) {
-            return outcome::write_failed;
+            return {outcome::write_failed, errno};
         }
     }
 
+    const int read_error = how == outcome::read_failed ? errno : 0;
+    errno = 0;
     write_tally(out, tally);
     out.flush();
-    return out ? result : outcome::write_failed;
+    if (!out) {
+        return {outcome::write_failed, errno};
+    }
+    return {how, read_error};
 }

@@ -3,9 +3,11 @@
 
 #include "alphabet.hpp"
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <iosfwd>
+#include <string>
 
 // Folds one character to lower case in place, as the C library's tolower
 // does in the "C" locale: only the ASCII capitals A to Z change.
@@ -27,6 +29,21 @@ enum class outcome {
     write_failed, // the output could not be written, and the drill stopped at once
 };
 
+// How a drill ended. For a failed read or write, `error` is the errno value
+// that the failing call left, taken as soon as the drill saw the failure,
+// or 0 when that call gave no reason.
+struct ending {
+    outcome how = outcome::stopped;
+    int error = 0;
+};
+
+// Reads the next word from in as `in >> word` does: white space before it
+// is skipped, the word runs up to the next white space or the end of the
+// input, and the stream's state says the same. Only the first `keep`
+// characters are stored in word; the rest of the word is read and dropped,
+// so that a word of any length costs no more memory than a short one.
+std::istream& read_word(std::istream& in, std::string& word, std::size_t keep);
+
 // Writes the closing tally of a drill.
 void write_tally(std::ostream& out, const score& tally);
 
@@ -34,6 +51,6 @@ void write_tally(std::ostream& out, const score& tally);
 // read from in, and writes the tally when the learner types "end" or the
 // input ends or fails. Each question's position is draw() modulo the table
 // size, so draw must return non-negative numbers, as std::rand does.
-outcome drill(const table& entries, std::istream& in, std::ostream& out, const std::function<int()>& draw);
+ending drill(const table& entries, std::istream& in, std::ostream& out, const std::function<int()>& draw);
 
 #endif

@@ -1,7 +1,6 @@
 #include "alphabet.hpp"
 #include "drill.hpp"
 
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -11,7 +10,11 @@ namespace {
 
 int fail(const char* what, int error)
 {
-    std::cerr << "spelldrill: " << what << " error: " << std::strerror(error) << '\n';
+    std::cerr << "spelldrill: " << what << " error";
+    if (error != 0) {
+        std::cerr << ": " << std::strerror(error);
+    }
+    std::cerr << '\n';
     return EXIT_FAILURE;
 }
 
@@ -31,19 +34,15 @@ int main()
     // to predict, so the C library's generator seeded from the clock serves.
     std::srand(static_cast<unsigned>(std::time(nullptr))); // NOLINT(cert-msc32-c,cert-msc51-cpp)
 
-    const outcome result = drill(entries, std::cin, std::cout, [] {
+    const ending end = drill(entries, std::cin, std::cout, [] {
         return std::rand(); // NOLINT(cert-msc30-c,cert-msc50-cpp)
     });
-    // errno still tells why the read or write failed: the drill stops at the
-    // first failed write, and the tally after a failed read is written by
-    // calls that succeed and so leave errno alone.
-    const int error = errno;
 
-    switch (result) {
+    switch (end.how) {
     case outcome::write_failed:
-        return fail("write", error);
+        return fail("write", end.error);
     case outcome::read_failed:
-        return fail("read", error);
+        return fail("read", end.error);
     case outcome::stopped:
     case outcome::input_ended:
         break;

@@ -4,8 +4,11 @@
 
 #include <array>
 #include <cstddef>
+#include <fstream>
+#include <regex>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -58,6 +61,56 @@ TEST(Alphabet, AnswerWordsCanBeMatchedAfterFolding)
         ASSERT_FALSE(word.empty());
         for (const char c : word) {
             EXPECT_TRUE((c >= 'a' && c <= 'z') || c == '-') << "byte " << static_cast<int>(c);
+        }
+    }
+}
+
+// The rows of a file's alphabet table, each as letter, Slovak word and
+// English word, found by a pattern with those three groups.
+std::vector<std::array<std::string, 3>> table_rows(const char* path, const std::regex& row)
+{
+    std::ifstream file(path);
+    EXPECT_TRUE(file) << "cannot read " << path;
+    std::vector<std::array<std::string, 3>> rows;
+    std::smatch m;
+    for (std::string line; std::getline(file, line);) {
+        if (std::regex_match(line, m, row)) {
+            rows.push_back({m[1], m[2], m[3]});
+        }
+    }
+    return rows;
+}
+
+TEST(Alphabet, TheReadmeAndTheManualListTheSameTable)
+{
+    const table entries = alphabet();
+    struct document {
+        const char* path;
+        std::regex row;
+        std::string hyphen;
+    };
+    const std::vector<document> documents = {
+        {SPELLDRILL_README, std::regex(R"(\| ([a-z]) \| ([^ |]+) \| ([^ |]+) \|)"), "-"},
+        {SPELLDRILL_MANUAL, std::regex("([a-z])\t([^\t]+)\t([^\t]+)"), "\\-"},
+    };
+    for (const auto& d : documents) {
+        SCOPED_TRACE(d.path);
+        const auto rows = table_rows(d.path, d.row);
+        ASSERT_EQ(rows.size(), letters);
+        for (std::size_t letter = 0; letter < letters; ++letter) {
+            const entry& slovak_entry = entries[letter];
+            const entry& english_entry = entries[letters + letter];
+            // The manual writes a hyphen as troff's \-.
+            const auto typed = [&](std::string word) {
+                for (auto at = word.find('-'); at != std::string::npos; at = word.find('-', at + d.hyphen.size())) {
+                    word.replace(at, 1, d.hyphen);
+                }
+                return word;
+            };
+            EXPECT_EQ(rows[letter][0], slovak_entry.second.substr(0, 1));
+            EXPECT_EQ(rows[letter][0], english_entry.second.substr(0, 1));
+            EXPECT_EQ(rows[letter][1], typed(slovak_entry.first));
+            EXPECT_EQ(rows[letter][2], typed(english_entry.first));
         }
     }
 }

@@ -1,7 +1,7 @@
 // Replays the fuzzer's seed inputs through the same checks, so that they run
 // with every build and not only under clang's fuzzer.
 
-#include "check.hpp"
+#include "session.hpp"
 
 #include <gtest/gtest.h>
 

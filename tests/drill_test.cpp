@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstddef>
 #include <functional>
 #include <ios>
@@ -49,8 +50,9 @@ run_result run(const std::string& input, std::vector<int> draws)
     const table entries = alphabet();
     std::istringstream in(input);
     std::ostringstream out;
-    const outcome how = drill(entries, in, out, sequence(std::move(draws)));
-    return {how, out.str(), unread_in(in)};
+    const ending end = drill(entries, in, out, sequence(std::move(draws)));
+    EXPECT_EQ(end.error, 0);
+    return {end.how, out.str(), unread_in(in)};
 }
 
 TEST(Convert, FoldsOnlyAsciiCapitals)
@@ -84,6 +86,15 @@ TEST(Drill, WritesTheExpectedTranscript)
              prompt("k anglicky") + tally(0, 3)},
         {"stop word only as a whole word", "endx\nend.\nend\n", {4},
          prompt("e slovensky") + wrong("emil") + prompt("e slovensky") + wrong("emil") + prompt("e slovensky") + tally(0, 2)},
+        {"near misses are wrong", "kilox\nkil\nkiloo\nxkilo\nKILO\nend\n", {36},
+         prompt("k anglicky") + wrong("kilo") + prompt("k anglicky") + wrong("kilo") + prompt("k anglicky") + wrong("kilo") +
+             prompt("k anglicky") + wrong("kilo") + prompt("k anglicky") + right + prompt("k anglicky") + tally(1, 4)},
+        {"the longest word with a letter added is wrong", "svatopluk svatopluks SVATOPLUKX end", {18},
+         prompt("s slovensky") + right + prompt("s slovensky") + wrong("svatopluk") + prompt("s slovensky") +
+             wrong("svatopluk") + prompt("s slovensky") + tally(1, 2)},
+        {"words of a few MiB are one answer each", "kilo" + std::string(3 << 20, 'O') + " end" + std::string(3 << 20, 'd') + " kilo end", {36},
+         prompt("k anglicky") + wrong("kilo") + prompt("k anglicky") + wrong("kilo") + prompt("k anglicky") + right +
+             prompt("k anglicky") + tally(1, 2)},
         {"white space of every kind is skipped", "\n\n \t\v\f\r\n  golf \r\n\t\nend", {32, 32},
          prompt("g anglicky") + right + prompt("g anglicky") + tally(1, 0)},
         {"two words on one line answer two turns", "golf hotel\nend\n", {32, 33, 0},
@@ -146,7 +157,11 @@ public:
     }
 
 protected:
-    int_type underflow() override { throw std::ios_base::failure("read error"); }
+    int_type underflow() override
+    {
+        errno = EIO;
+        throw std::ios_base::failure("read error");
+    }
 
 private:
     std::string text_;
@@ -170,7 +185,9 @@ TEST(Drill, ReadFailureWritesTheTally)
         unreadable_after buffer(c.text);
         std::istream in(&buffer);
         std::ostringstream out;
-        EXPECT_EQ(drill(entries, in, out, sequence({36})), outcome::read_failed);
+        const ending end = drill(entries, in, out, sequence({36}));
+        EXPECT_EQ(end.how, outcome::read_failed);
+        EXPECT_EQ(end.error, EIO);
         EXPECT_EQ(out.str(), c.output);
     }
 }
@@ -188,6 +205,7 @@ protected:
             return traits_type::not_eof(c);
         }
         if (written_.size() == room_) {
+            errno = ENOSPC;
             return traits_type::eof();
         }
         written_.push_back(traits_type::to_char_type(c));
@@ -221,9 +239,82 @@ TEST(Drill, StopsAtTheFirstFailedWrite)
         std::istringstream in("kilo kilo end");
         full_after buffer(c.room);
         std::ostream out(&buffer);
-        EXPECT_EQ(drill(entries, in, out, sequence({36})), outcome::write_failed);
+        const ending end = drill(entries, in, out, sequence({36}));
+        EXPECT_EQ(end.how, outcome::write_failed);
+        EXPECT_EQ(end.error, ENOSPC);
         EXPECT_EQ(buffer.written().size(), c.room);
         EXPECT_EQ(unread_in(in), c.unread);
+    }
+}
+
+// Holds every byte written to it, as a stream's buffer does, and fails when
+// it is flushed once it holds more than `room` bytes.
+class flush_fails_after : public std::streambuf {
+public:
+    explicit flush_fails_after(std::size_t room) : room_(room) {}
+    [[nodiscard]] const std::string& held() const { return held_; }
+
+protected:
+    int_type overflow(int_type c) override
+    {
+        if (!traits_type::eq_int_type(c, traits_type::eof())) {
+            held_.push_back(traits_type::to_char_type(c));
+        }
+        return traits_type::not_eof(c);
+    }
+    int sync() override { return held_.size() > room_ ? -1 : 0; }
+
+private:
+    std::size_t room_;
+    std::string held_;
+};
+
+TEST(Drill, FailsWhenTheTallyCannotBeFlushed)
+{
+    const table entries = alphabet();
+    std::istringstream in("kilo end");
+    const std::string asked = prompt("k anglicky") + right + prompt("k anglicky");
+    flush_fails_after buffer(asked.size());
+    std::ostream out(&buffer);
+    EXPECT_EQ(drill(entries, in, out, sequence({36})).how, outcome::write_failed);
+    EXPECT_EQ(buffer.held(), asked + tally(1, 0));
+}
+
+TEST(ReadWord, KeepsOnlyTheStartOfALongWord)
+{
+    std::istringstream in("  " + std::string(4 << 20, 'x') + "yz\tnext");
+    std::string word = "old";
+    ASSERT_TRUE(read_word(in, word, 10));
+    EXPECT_EQ(word, std::string(10, 'x'));
+    EXPECT_LT(word.capacity(), 64U);
+    EXPECT_EQ(unread_in(in), "\tnext");
+}
+
+TEST(ReadWord, SetsTheStateAsExtractionDoes)
+{
+    struct state_case {
+        const char* text;
+        std::ios::iostate state;
+        std::string word;
+    };
+    const std::vector<state_case> cases = {
+        {"word rest", std::ios::goodbit, "word"},
+        {"\n word", std::ios::eofbit, "word"},
+        {"", std::ios::eofbit | std::ios::failbit, "old"},
+        {" \t\n", std::ios::eofbit | std::ios::failbit, "old"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::istringstream mine(c.text);
+        std::istringstream standard(c.text);
+        std::string word = "old";
+        std::string expected = "old";
+        read_word(mine, word, 10);
+        standard >> expected;
+        EXPECT_EQ(mine.rdstate(), c.state);
+        EXPECT_EQ(standard.rdstate(), c.state);
+        EXPECT_EQ(word, c.word);
+        EXPECT_EQ(expected, c.word);
     }
 }
 

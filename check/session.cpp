@@ -1,4 +1,4 @@
-#include "check.hpp"
+#include "session.hpp"
 
 #include "alphabet.hpp"
 #include "drill.hpp"
@@ -75,7 +75,7 @@ std::string check_session(std::string_view bytes)
     std::istringstream in{std::string(bytes)};
     std::ostringstream out;
     std::size_t drawn = 0;
-    const outcome how = drill(entries, in, out, [&] { return draw(bytes, drawn++); });
+    const ending end = drill(entries, in, out, [&] { return draw(bytes, drawn++); });
     const std::string output = out.str();
 
     const std::vector<std::string> words = words_of(bytes);
@@ -84,7 +84,7 @@ std::string check_session(std::string_view bytes)
         ++judged;
     }
     const bool stopped = judged < words.size();
-    if (how != (stopped ? outcome::stopped : outcome::input_ended)) {
+    if (end.how != (stopped ? outcome::stopped : outcome::input_ended) || end.error != 0) {
         return "the drill ended the wrong way";
     }
     if (drawn != judged + 1) {

@@ -1,5 +1,5 @@
-#ifndef SPELLDRILL_FUZZ_CHECK_HPP
-#define SPELLDRILL_FUZZ_CHECK_HPP
+#ifndef SPELLDRILL_CHECK_SESSION_HPP
+#define SPELLDRILL_CHECK_SESSION_HPP
 
 #include <string>
 #include <string_view>

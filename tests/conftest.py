@@ -1,0 +1,158 @@
+"""Starts the built program for the end-to-end tests, through pipes or on a
+pseudo-terminal, and knows the exact texts it writes.
+
+SPELLDRILL_PROGRAM names the program under test, SPELLDRILL_WRAPPER a tool
+and its options to run it under (valgrind, wine), and SPELLDRILL_EOL=crlf
+says that the program ends its lines with CR LF, as a Windows build does.
+Every wait for the program is bounded by PATIENCE: a program that hangs
+fails the test instead of stalling it.
+"""
+
+import os
+import re
+import select
+import shlex
+import signal
+import subprocess
+import time
+from pathlib import Path
+
+import pexpect
+import pytest
+
+PATIENCE = 20  # seconds
+
+QUESTION = "Napiste slovo hlasky pre pismeno:\n"
+RIGHT = "Spravne !\n\n\n"
+LABEL = re.compile(r"[a-z] (?:SK|slovensky|anglicky)")
+
+
+def prompt(label):
+    return f"{QUESTION}{label}\n"
+
+
+def wrong(expected):
+    return f"ZLE !, zodpovedajuca znacka je: {expected}\n\n\n"
+
+
+def tally(right, wrong_count):
+    return f"Vysledy:\nOK  {right}\nZLE {wrong_count}\n"
+
+
+def on_terminal(text):
+    """The text as a terminal shows it, with each end of line as CR LF."""
+    return text.replace("\n", "\r\n")
+
+
+def alphabet():
+    """The answer word for each prompt label, from the README's table of the
+    two alphabets (a unit test holds that table to the program's)."""
+    readme = Path(__file__).resolve().parent.parent / "README.md"
+    words = {}
+    for row in re.finditer(r"^\| ([a-z]) \| ([a-z-]+) \| ([a-z-]+) \|$", readme.read_text(), re.M):
+        letter, slovak, english = row.groups()
+        words["a SK" if letter == "a" else f"{letter} slovensky"] = slovak
+        words[f"{letter} anglicky"] = english
+    assert len(words) == 52, "the README's alphabet table is not whole"
+    return words
+
+
+def command(args=()):
+    program = os.environ.get("SPELLDRILL_PROGRAM")
+    if not program:
+        pytest.fail("SPELLDRILL_PROGRAM names no program to test")
+    return shlex.split(os.environ.get("SPELLDRILL_WRAPPER", "")) + [program, *args]
+
+
+def writes_crlf():
+    return os.environ.get("SPELLDRILL_EOL") == "crlf"
+
+
+def shown(text):
+    """The text as the program under test writes it."""
+    return on_terminal(text) if writes_crlf() else text
+
+
+def ignore_sigpipe():
+    signal.signal(signal.SIGPIPE, signal.SIG_IGN)
+
+
+class Piped:
+    """The program with its standard input and output on pipes, read as it
+    writes, so that a test can answer each question after it is asked."""
+
+    def __init__(self, args=(), **streams):
+        streams.setdefault("stdin", subprocess.PIPE)
+        streams.setdefault("stdout", subprocess.PIPE)
+        streams.setdefault("stderr", subprocess.PIPE)
+        self.process = subprocess.Popen(command(args), bufsize=0, **streams)
+        self.output = b""
+
+    def read_until(self, pattern, start=0):
+        """Reads until the output after `start` matches the regular
+        expression `pattern` (bytes) and gives the match."""
+        deadline = time.monotonic() + PATIENCE
+        fd = self.process.stdout.fileno()
+        while (found := re.compile(pattern).search(self.output, start)) is None:
+            left = deadline - time.monotonic()
+            if left <= 0 or not select.select([fd], [], [], left)[0]:
+                pytest.fail(f"waited {PATIENCE} s for {pattern!r}; the output so far: {self.output!r}")
+            chunk = os.read(fd, 65536)
+            if not chunk:
+                pytest.fail(f"the output ended before {pattern!r}: {self.output!r}")
+            self.output += chunk
+        return found
+
+    def next_label(self):
+        """Reads the prompt that comes after everything read so far and
+        gives its label."""
+        start = len(self.output)
+        found = self.read_until(re.escape(shown(QUESTION).encode()) + rb"([^\r\n]*)" + re.escape(shown("\n").encode()), start)
+        return found.group(1).decode()
+
+    def type(self, text):
+        self.process.stdin.write(text.encode())
+
+    def finish(self, typed=b""):
+        """Types the rest, closes the input, and gives the exit status and
+        what was written to standard error."""
+        rest, errors = self.process.communicate(typed, timeout=PATIENCE)
+        self.output += rest or b""
+        return self.process.returncode, errors.decode(errors="replace")
+
+    def kill(self):
+        if self.process.poll() is None:
+            self.process.kill()
+            self.process.wait()
+
+
+@pytest.fixture
+def piped():
+    """Starts the program on pipes; it is killed if the test leaves it
+    running."""
+    started = []
+
+    def start(args=(), **streams):
+        started.append(Piped(args, **streams))
+        return started[-1]
+
+    yield start
+    for p in started:
+        p.kill()
+
+
+@pytest.fixture
+def terminal():
+    """Starts the program on a pseudo-terminal, with echo, as a learner's
+    console has it."""
+    started = []
+
+    def start():
+        words = command()
+        child = pexpect.spawn(words[0], words[1:], timeout=PATIENCE, encoding="ascii", dimensions=(24, 80))
+        started.append(child)
+        return child
+
+    yield start
+    for child in started:
+        child.close(force=True)
