@@ -1,30 +1,24 @@
 #!/usr/bin/env bash
-# Builds the Debian package in the build folder given, lints it, installs it
-# on this machine, runs the installed drill once, finds its manual page, and
-# removes the package again. Installing needs root: without it the test is
-# skipped (exit status 77).
+# Lints the Debian package given, installs it on this machine, runs the
+# installed drill once, finds its manual page, and removes the package again.
+# Installing needs root.
+#
+#     package_test.sh spelldrill_VERSION-REVISION_amd64.deb
 set -euo pipefail
-build=$1
+deb=$(realpath "$1")
 
-if [[ $(id -u) -ne 0 ]]; then
-    echo "skipped: installing the package needs root"
-    exit 77
-fi
 if dpkg-query -W -f='${Status}' spelldrill 2>/dev/null | grep -q '^install ok installed$'; then
     echo "spelldrill is already installed here; remove it before this test" >&2
     exit 1
 fi
 
-cd "$build"
-rm -f spelldrill_*.deb
-cpack -G DEB
-debs=(spelldrill_*_*.deb)
-deb=${debs[0]}
 echo "== $deb"
 dpkg-deb -c "$deb"
 
+# The one warning allowed is for a first release that closes no Debian bug:
+# the package is not an upload to Debian.
 echo "== lintian"
-lintian --fail-on error --info "$deb"
+lintian --fail-on error,warning --suppress-tags initial-upload-closes-no-bugs --info "$deb"
 
 trap 'dpkg -r spelldrill > /dev/null' EXIT
 dpkg -i "$deb"

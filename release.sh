@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# Builds every release artifact of the checked-out commit into dist/:
+#
+#   spelldrill_VERSION-REVISION_amd64.deb  the Debian package, hardened
+#   spelldrill-VERSION-win64.zip           spelldrill.exe, README.md, LICENSE
+#   spelldrill-VERSION.tar.gz              the source, under spelldrill-VERSION/
+#   SHA256SUMS                             for sha256sum -c
+#
+# The package and the exe are built from the source in the tarball. Every
+# time stamp in the artifacts is the commit's, so the same commit gives the
+# same bytes in any folder at any time. Uncommitted changes are left out.
+set -euo pipefail
+top=$(git -C "$(dirname "$0")" rev-parse --show-toplevel)
+cd "$top"
+
+SOURCE_DATE_EPOCH=$(git log -1 --format=%ct)
+export SOURCE_DATE_EPOCH TZ=UTC LC_ALL=C
+umask 022
+if [[ -n $(git status --porcelain --untracked-files=no) ]]; then
+    echo "release: uncommitted changes are not in the release of $(git rev-parse --short HEAD)" >&2
+fi
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+source=$work/source
+mkdir "$source"
+git archive --format=tar HEAD | tar -x -C "$source"
+
+# The version is the project's, as the build reads it.
+cmake -S "$source" --preset package -DSPELLDRILL_RELEASE_TEST=OFF > "$work/configure.log"
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$source/build/package/CMakeCache.txt")
+name=spelldrill-$version
+
+dist=$top/dist
+rm -rf "$dist"
+mkdir "$dist"
+
+# gzip -n keeps the tarball's own name and time out of it; git archive
+# gives every file the commit's time.
+git archive --format=tar --prefix="$name/" HEAD | gzip -9n > "$dist/$name.tar.gz"
+
+(cd "$source" && cmake --build --preset package && cd build/package && cpack -G DEB -B "$work/deb")
+cp "$work"/deb/spelldrill_*.deb "$dist/"
+
+(cd "$source" && cmake --preset windows -DSPELLDRILL_WINE_TEST=OFF > "$work/configure-windows.log" &&
+    cmake --build --preset windows)
+exe=$source/build/windows/spelldrill.exe
+size=$(stat -c %s "$exe")
+if ((size > 1024 * 1024)); then
+    echo "release: spelldrill.exe is $size bytes, more than 1 MiB" >&2
+    exit 1
+fi
+
+# The zip's entries come in a fixed order, with fixed modes and the
+# commit's time, and without the extra fields that would carry the
+# builder's user and group.
+zipped=$work/zip
+mkdir "$zipped"
+cp "$exe" "$source/README.md" "$source/LICENSE" "$zipped/"
+chmod 755 "$zipped/spelldrill.exe"
+chmod 644 "$zipped/README.md" "$zipped/LICENSE"
+touch -d "@$SOURCE_DATE_EPOCH" "$zipped"/*
+(cd "$zipped" && zip -q -X -9 "$dist/$name-win64.zip" spelldrill.exe README.md LICENSE)
+
+(cd "$dist" && sha256sum -- *.deb *.zip *.tar.gz > SHA256SUMS)
+echo "release: dist/ holds $(git rev-parse --short HEAD):"
+(cd "$dist" && ls -l)
