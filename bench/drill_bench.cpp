@@ -1,7 +1,7 @@
 // The drill loop alone, on string streams, without a process or a pipe.
 
+#include "alphabet.hpp"
 #include "drill.hpp"
-#include "session.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -10,6 +10,19 @@
 #include <string>
 
 namespace {
+
+// A scripted session: `answers` words, two right for every wrong one (when
+// the drill happens to ask them), then the stop word.
+std::string scripted_session(std::size_t answers)
+{
+    const table entries = alphabet();
+    std::string text;
+    for (std::size_t i = 0; i < answers; ++i) {
+        text += i % 3 == 2 ? std::string("nie") : entries[i % entries.size()].first;
+        text += '\n';
+    }
+    return text + "end\n";
+}
 
 void drill_on_strings(benchmark::State& state)
 {

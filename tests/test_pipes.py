@@ -3,13 +3,12 @@ its input can end and its output can fail."""
 
 import os
 import re
-import signal
 import subprocess
 import time
 
 import pytest
 
-from conftest import PATIENCE, alphabet, command, ignore_sigpipe, prompt, RIGHT, shown, tally, wrong
+from conftest import PATIENCE, RIGHT, alphabet, command, ignore_sigpipe, prompt, shown, tally, wrong
 
 ENTRIES = alphabet()
 
