@@ -27,7 +27,7 @@ mkdir "$source"
 git archive --format=tar HEAD | tar -x -C "$source"
 
 # The version is the project's, as the build reads it.
-cmake -S "$source" --preset package -DSPELLDRILL_RELEASE_TEST=OFF > "$work/configure.log"
+cmake -S "$source" --preset package > "$work/configure.log"
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$source/build/package/CMakeCache.txt")
 name=spelldrill-$version
 
@@ -42,7 +42,7 @@ git archive --format=tar --prefix="$name/" HEAD | gzip -9n > "$dist/$name.tar.gz
 (cd "$source" && cmake --build --preset package && cd build/package && cpack -G DEB -B "$work/deb")
 cp "$work"/deb/spelldrill_*.deb "$dist/"
 
-(cd "$source" && cmake --preset windows -DSPELLDRILL_WINE_TEST=OFF > "$work/configure-windows.log" &&
+(cd "$source" && cmake --preset windows > "$work/configure-windows.log" &&
     cmake --build --preset windows)
 exe=$source/build/windows/spelldrill.exe
 size=$(stat -c %s "$exe")

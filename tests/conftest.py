@@ -24,7 +24,6 @@ PATIENCE = 20  # seconds
 
 QUESTION = "Napiste slovo hlasky pre pismeno:\n"
 RIGHT = "Spravne !\n\n\n"
-LABEL = re.compile(r"[a-z] (?:SK|slovensky|anglicky)")
 
 
 def prompt(label):
@@ -73,6 +72,12 @@ def shown(text):
     return on_terminal(text) if writes_crlf() else text
 
 
+def prompt_pattern():
+    """A regular expression (bytes) for one prompt as the program under test
+    writes it, with its label as the group."""
+    return re.escape(shown(QUESTION).encode()) + rb"([^\r\n]*)" + re.escape(shown("\n").encode())
+
+
 def ignore_sigpipe():
     signal.signal(signal.SIGPIPE, signal.SIG_IGN)
 
@@ -107,7 +112,7 @@ class Piped:
         """Reads the prompt that comes after everything read so far and
         gives its label."""
         start = len(self.output)
-        found = self.read_until(re.escape(shown(QUESTION).encode()) + rb"([^\r\n]*)" + re.escape(shown("\n").encode()), start)
+        found = self.read_until(prompt_pattern(), start)
         return found.group(1).decode()
 
     def type(self, text):

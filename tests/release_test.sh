@@ -47,8 +47,6 @@ echo "== the Windows zip"
 zips=("$dist"/spelldrill-*-win64.zip)
 unzip -q "${zips[0]}" -d "$work/windows"
 ls -l "$work/windows"
-size=$(stat -c %s "$work/windows/spelldrill.exe")
-((size <= 1024 * 1024)) || { echo "spelldrill.exe is $size bytes" >&2; exit 1; }
 # The version resource's texts are UTF-16, as Windows keeps them.
 version=$(dpkg-deb -f "${debs[0]}" Version)
 version=${version%-*}

@@ -8,7 +8,7 @@ import time
 
 import pytest
 
-from conftest import PATIENCE, RIGHT, alphabet, command, ignore_sigpipe, prompt, shown, tally, wrong
+from conftest import PATIENCE, RIGHT, alphabet, command, ignore_sigpipe, prompt, prompt_pattern, shown, tally, wrong
 
 ENTRIES = alphabet()
 
@@ -118,7 +118,7 @@ def test_fails_when_the_tally_cannot_be_written(piped):
 def labels_asked(answers):
     run = subprocess.run(command(), input=b"x\n" * answers + b"end\n", capture_output=True, timeout=PATIENCE)
     assert run.returncode == 0
-    return re.findall(rf"^{re.escape(shown('Napiste slovo hlasky pre pismeno:'))}\r?\n([^\r\n]*)", run.stdout.decode(), re.M)
+    return [label.decode() for label in re.findall(prompt_pattern(), run.stdout)]
 
 
 def test_questions_vary():
