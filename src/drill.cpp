@@ -24,32 +24,44 @@ std::istream& read_word(std::istream& in, std::string& word, std::size_t keep)
         return in;
     }
     word.clear();
+    // A width set on the stream bounds the word, for this read alone.
+    const std::streamsize width = in.width();
+    const std::size_t most = width > 0 ? static_cast<std::size_t>(width) : word.max_size();
     in.width(0);
     const auto& classes = std::use_facet<std::ctype<char>>(in.getloc());
     std::ios::iostate state = std::ios::goodbit;
-    bool extracted = false;
+    std::size_t extracted = 0;
     try {
         std::streambuf& source = *in.rdbuf();
-        for (auto c = source.sgetc();; c = source.snextc()) {
-            if (traits::eq_int_type(c, traits::eof())) {
-                state |= std::ios::eofbit;
-                break;
-            }
-            const char ch = traits::to_char_type(c);
-            if (classes.is(std::ctype_base::space, ch)) {
+        auto c = source.sgetc();
+        for (; extracted < most; c = source.snextc()) {
+            if (traits::eq_int_type(c, traits::eof()) || classes.is(std::ctype_base::space, traits::to_char_type(c))) {
                 break;
             }
             if (word.size() < keep) {
-                word.push_back(ch);
+                word.push_back(traits::to_char_type(c));
             }
-            extracted = true;
+            ++extracted;
+        }
+        if (traits::eq_int_type(c, traits::eof())) {
+            state |= std::ios::eofbit;
         }
     } catch (...) {
-        // A source that throws is one that cannot be read, as with `>>`.
-        in.setstate(std::ios::badbit);
+        // A source that throws is one that cannot be read. The stream says
+        // so, and when its exceptions mask asks for it, the source's own
+        // exception goes on to the caller.
+        try {
+            in.setstate(std::ios::badbit);
+        } catch (const std::ios::failure&) {
+            // The state is set before setstate throws; the exception to
+            // pass on is the source's.
+        }
+        if ((in.exceptions() & std::ios::badbit) != 0) {
+            throw;
+        }
         return in;
     }
-    if (!extracted) {
+    if (extracted == 0) {
         state |= std::ios::failbit;
     }
     in.setstate(state);

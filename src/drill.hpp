@@ -38,10 +38,12 @@ struct ending {
 };
 
 // Reads the next word from in as `in >> word` does: white space before it
-// is skipped, the word runs up to the next white space or the end of the
-// input, and the stream's state says the same. Only the first `keep`
-// characters are stored in word; the rest of the word is read and dropped,
-// so that a word of any length costs no more memory than a short one.
+// is skipped, and the word runs up to the next white space, the end of the
+// input, or as many characters as a width set on the stream allows, which
+// is then reset. The stream's state and its exceptions mask work as they
+// do for `>>`. Only the first `keep` characters are stored in word; the
+// rest of the word is read and dropped, so that a word of any length costs
+// no more memory than a short one.
 std::istream& read_word(std::istream& in, std::string& word, std::size_t keep);
 
 // Writes the closing tally of a drill.

@@ -148,6 +148,10 @@ TEST(Drill, EndOfInputWritesTheTally)
     }
 }
 
+// What a source that cannot be read throws: a type of its own, so that a
+// test can tell it from the stream's std::ios::failure.
+struct device_lost {};
+
 // Serves the given text, then fails as a device that cannot be read.
 class unreadable_after : public std::streambuf {
 public:
@@ -160,7 +164,7 @@ protected:
     int_type underflow() override
     {
         errno = EIO;
-        throw std::ios_base::failure("read error");
+        throw device_lost{};
     }
 
 private:
@@ -290,23 +294,29 @@ TEST(ReadWord, KeepsOnlyTheStartOfALongWord)
     EXPECT_EQ(unread_in(in), "\tnext");
 }
 
-TEST(ReadWord, SetsTheStateAsExtractionDoes)
+TEST(ReadWord, ReadsAsExtractionDoes)
 {
     struct state_case {
         const char* text;
+        std::streamsize width;
         std::ios::iostate state;
         std::string word;
+        std::string unread;
     };
     const std::vector<state_case> cases = {
-        {"word rest", std::ios::goodbit, "word"},
-        {"\n word", std::ios::eofbit, "word"},
-        {"", std::ios::eofbit | std::ios::failbit, "old"},
-        {" \t\n", std::ios::eofbit | std::ios::failbit, "old"},
+        {"word rest", 0, std::ios::goodbit, "word", " rest"},
+        {"\n word", 0, std::ios::eofbit, "word", ""},
+        {"", 0, std::ios::eofbit | std::ios::failbit, "old", ""},
+        {" \t\n", 0, std::ios::eofbit | std::ios::failbit, "old", ""},
+        {"  abcdef rest", 3, std::ios::goodbit, "abc", "def rest"},
+        {"ab cd", 3, std::ios::goodbit, "ab", " cd"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         std::istringstream mine(c.text);
         std::istringstream standard(c.text);
+        mine.width(c.width);
+        standard.width(c.width);
         std::string word = "old";
         std::string expected = "old";
         read_word(mine, word, 10);
@@ -315,7 +325,38 @@ TEST(ReadWord, SetsTheStateAsExtractionDoes)
         EXPECT_EQ(standard.rdstate(), c.state);
         EXPECT_EQ(word, c.word);
         EXPECT_EQ(expected, c.word);
+        EXPECT_EQ(mine.width(), 0);
+        EXPECT_EQ(standard.width(), 0);
+        EXPECT_EQ(unread_in(mine), c.unread);
+        EXPECT_EQ(unread_in(standard), c.unread);
     }
+}
+
+TEST(ReadWord, ThrowsAsExtractionDoes)
+{
+    // With failbit in the exceptions mask, finding no word throws the
+    // stream's own failure.
+    std::istringstream mine(" ");
+    std::istringstream standard(" ");
+    mine.exceptions(std::ios::failbit);
+    standard.exceptions(std::ios::failbit);
+    std::string word;
+    EXPECT_THROW(read_word(mine, word, 10), std::ios::failure);
+    EXPECT_THROW(standard >> word, std::ios::failure);
+    EXPECT_EQ(mine.rdstate(), standard.rdstate());
+
+    // With badbit in it, a source that throws passes on its own exception,
+    // not a new one.
+    unreadable_after mine_buffer("ki");
+    unreadable_after standard_buffer("ki");
+    std::istream failing(&mine_buffer);
+    std::istream standard_failing(&standard_buffer);
+    failing.exceptions(std::ios::badbit);
+    standard_failing.exceptions(std::ios::badbit);
+    EXPECT_THROW(read_word(failing, word, 10), device_lost);
+    EXPECT_THROW(standard_failing >> word, device_lost);
+    EXPECT_EQ(failing.rdstate(), std::ios::badbit);
+    EXPECT_EQ(standard_failing.rdstate(), std::ios::badbit);
 }
 
 TEST(Tally, PrintsCountsBeyondThirtyTwoBits)
