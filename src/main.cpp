@@ -5,16 +5,20 @@
 #include <cstring>
 #include <ctime>
 #include <iostream>
+#include <string>
 
 namespace {
 
 int fail(const char* what, int error)
 {
-    std::cerr << "spelldrill: " << what << " error";
+    // The line goes out in one write, so that another program writing to
+    // the same standard error cannot cut into it.
+    std::string line = std::string("spelldrill: ") + what + " error";
     if (error != 0) {
-        std::cerr << ": " << std::strerror(error);
+        line.append(": ").append(std::strerror(error));
     }
-    std::cerr << '\n';
+    line += '\n';
+    std::cerr << line;
     return EXIT_FAILURE;
 }
 
