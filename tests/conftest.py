@@ -2,10 +2,11 @@
 pseudo-terminal, and knows the exact texts it writes.
 
 SPELLDRILL_PROGRAM names the program under test, SPELLDRILL_WRAPPER a tool
-and its options to run it under (valgrind, wine), and SPELLDRILL_EOL=crlf
-says that the program ends its lines with CR LF, as a Windows build does.
-Every wait for the program is bounded by PATIENCE: a program that hangs
-fails the test instead of stalling it.
+and its options to run it under (valgrind, wine, qemu), and
+SPELLDRILL_TARGET=windows says that the program is built for Windows: it
+ends its lines with CR LF, and the cases that need what only a POSIX system
+gives a program are left out. Every wait for the program is bounded by
+PATIENCE: a program that hangs fails the test instead of stalling it.
 """
 
 import os
@@ -63,13 +64,17 @@ def command(args=()):
     return shlex.split(os.environ.get("SPELLDRILL_WRAPPER", "")) + [program, *args]
 
 
-def writes_crlf():
-    return os.environ.get("SPELLDRILL_EOL") == "crlf"
+FOR_WINDOWS = os.environ.get("SPELLDRILL_TARGET") == "windows"
+
+
+def posix_only(needs):
+    """Marks a case that needs something a Windows program does not have."""
+    return pytest.mark.skipif(FOR_WINDOWS, reason=f"needs {needs}, which a Windows program does not have")
 
 
 def shown(text):
     """The text as the program under test writes it."""
-    return on_terminal(text) if writes_crlf() else text
+    return on_terminal(text) if FOR_WINDOWS else text
 
 
 def prompt_pattern():

@@ -3,18 +3,31 @@ its input can end and its output can fail."""
 
 import os
 import re
+import signal
 import subprocess
 import time
 
 import pytest
 
-from conftest import PATIENCE, RIGHT, alphabet, command, ignore_sigpipe, prompt, prompt_pattern, shown, tally, wrong
+from conftest import (
+    PATIENCE,
+    RIGHT,
+    alphabet,
+    command,
+    ignore_sigpipe,
+    posix_only,
+    prompt,
+    prompt_pattern,
+    shown,
+    tally,
+    wrong,
+)
 
 ENTRIES = alphabet()
 
 
 def asked_once_then_tallied(output):
-    return any(output == prompt(label) + tally(0, 0) for label in ENTRIES)
+    return any(output == shown(prompt(label) + tally(0, 0)) for label in ENTRIES)
 
 
 def answer_for(word, turn):
@@ -54,8 +67,22 @@ def test_answers_each_prompt_as_it_is_asked(piped):
         pytest.param([], b"end\n", 0, "", id="stop word"),
         pytest.param(["--help", "-x", "end"], b"end\n", 0, "", id="arguments are ignored"),
         pytest.param([], b"", 0, "", id="end of input"),
-        pytest.param([], "directory", 1, "spelldrill: read error: Is a directory\n", id="input is a directory"),
-        pytest.param([], "closed", 1, "spelldrill: read error: Bad file descriptor\n", id="input is closed"),
+        pytest.param(
+            [],
+            "directory",
+            1,
+            "spelldrill: read error: Is a directory\n",
+            id="input is a directory",
+            marks=posix_only("a directory opened as a file"),
+        ),
+        pytest.param(
+            [],
+            "closed",
+            1,
+            "spelldrill: read error: Bad file descriptor\n",
+            id="input is closed",
+            marks=posix_only("a closed file descriptor 0"),
+        ),
     ],
 )
 def test_ends_with_the_right_status(args, stdin, status, errors):
@@ -85,6 +112,7 @@ def widowed_pipe():
     return write_end
 
 
+@posix_only("/dev/full and SIGPIPE")
 @pytest.mark.parametrize(
     "output, errors",
     [
@@ -104,6 +132,41 @@ def test_fails_at_once_when_output_is_lost(piped, output, errors):
     assert p.process.stderr.read().decode() == errors
 
 
+@posix_only("strace")
+def test_writes_the_diagnostic_in_one_piece(tmp_path):
+    # One write, so that another writer of a shared standard error cannot
+    # cut into the line.
+    trace = tmp_path / "trace"
+    with open("/dev/full", "wb") as full:
+        run = subprocess.run(
+            ["strace", "-f", "-qq", "-s", "256", "-e", "trace=write", "-e", "signal=none", "-o", trace, *command()],
+            stdin=subprocess.DEVNULL,
+            stdout=full,
+            stderr=subprocess.PIPE,
+            timeout=PATIENCE,
+        )
+    assert run.returncode == 1
+    assert run.stderr == b"spelldrill: write error: No space left on device\n"
+    to_stderr = re.findall(r'write\(2, "(.*)", \d+\) = \d+$', trace.read_text(), re.M)
+    assert to_stderr == [r"spelldrill: write error: No space left on device\n"]
+
+
+@posix_only("SIGPIPE")
+def test_ends_by_sigpipe_when_the_reader_goes(piped):
+    # With SIGPIPE at its default, as a shell leaves it, the system ends the
+    # program by the signal at its first write to the widowed pipe, as it
+    # ends cat or yes: a pipeline's status tells it, and nothing is written
+    # to standard error.
+    fd = widowed_pipe()
+    try:
+        p = piped(stdout=fd)
+    finally:
+        os.close(fd)
+    assert p.process.wait(timeout=PATIENCE) == -signal.SIGPIPE
+    assert p.process.stderr.read() == b""
+
+
+@posix_only("SIGPIPE")
 def test_fails_when_the_tally_cannot_be_written(piped):
     # The reader leaves after the last question: only the tally, which
     # waits in the output's buffer until it is flushed, is lost.

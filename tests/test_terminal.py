@@ -5,9 +5,11 @@ import re
 
 import pexpect
 
-from conftest import QUESTION, RIGHT, alphabet, on_terminal, tally, wrong
+from conftest import QUESTION, RIGHT, alphabet, on_terminal, posix_only, tally, wrong
 
 ENTRIES = alphabet()
+
+pytestmark = posix_only("a POSIX pseudo-terminal")
 
 
 def screen_shows(child, text):
