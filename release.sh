@@ -2,11 +2,12 @@
 # Builds every release artifact of the checked-out commit into dist/:
 #
 #   spelldrill_VERSION-REVISION_amd64.deb  the Debian package, hardened
+#   spelldrill_VERSION-REVISION_arm64.deb  the same for 64-bit ARM
 #   spelldrill-VERSION-win64.zip           spelldrill.exe, README.md, LICENSE
 #   spelldrill-VERSION.tar.gz              the source, under spelldrill-VERSION/
 #   SHA256SUMS                             for sha256sum -c
 #
-# The package and the exe are built from the source in the tarball. Every
+# The packages and the exe are built from the source in the tarball. Every
 # time stamp in the artifacts is the commit's, so the same commit gives the
 # same bytes in any folder at any time. Uncommitted changes are left out.
 set -euo pipefail
@@ -40,11 +41,13 @@ mkdir "$dist"
 git archive --format=tar --prefix="$name/" HEAD | gzip -9n > "$dist/$name.tar.gz"
 
 (cd "$source" && cmake --build --preset package && cd build/package && cpack -G DEB -B "$work/deb")
+(cd "$source" && cmake --preset package-arm64 > "$work/configure-arm64.log" &&
+    cmake --build --preset package-arm64 && cd build/package-arm64 && cpack -G DEB -B "$work/deb")
 cp "$work"/deb/spelldrill_*.deb "$dist/"
 
-(cd "$source" && cmake --preset windows > "$work/configure-windows.log" &&
-    cmake --build --preset windows)
-exe=$source/build/windows/spelldrill.exe
+(cd "$source" && cmake --preset package-windows > "$work/configure-windows.log" &&
+    cmake --build --preset package-windows)
+exe=$source/build/package-windows/spelldrill.exe
 size=$(stat -c %s "$exe")
 if ((size > 1024 * 1024)); then
     echo "release: spelldrill.exe is $size bytes, more than 1 MiB" >&2

@@ -1,16 +1,11 @@
 #!/usr/bin/env bash
-# Lints the Debian package given, installs it on this machine, runs the
-# installed drill once, finds its manual page, and removes the package again.
-# Installing needs root.
+# Lints the Debian package given. When it is built for this machine's
+# architecture, also installs it, runs the installed drill once, finds its
+# manual page, and removes the package again. Installing needs root.
 #
-#     package_test.sh spelldrill_VERSION-REVISION_amd64.deb
+#     package_test.sh spelldrill_VERSION-REVISION_ARCH.deb
 set -euo pipefail
 deb=$(realpath "$1")
-
-if dpkg-query -W -f='${Status}' spelldrill 2>/dev/null | grep -q '^install ok installed$'; then
-    echo "spelldrill is already installed here; remove it before this test" >&2
-    exit 1
-fi
 
 echo "== $deb"
 dpkg-deb -c "$deb"
@@ -20,6 +15,16 @@ dpkg-deb -c "$deb"
 echo "== lintian"
 lintian --fail-on error,warning --suppress-tags initial-upload-closes-no-bugs --info "$deb"
 
+architecture=$(dpkg-deb -f "$deb" Architecture)
+if [[ $architecture != "$(dpkg --print-architecture)" ]]; then
+    echo "not installed: the package is for $architecture"
+    exit 0
+fi
+
+if dpkg-query -W -f='${Status}' spelldrill 2>/dev/null | grep -q '^install ok installed$'; then
+    echo "spelldrill is already installed here; remove it before this test" >&2
+    exit 1
+fi
 trap 'dpkg -r spelldrill > /dev/null' EXIT
 dpkg -i "$deb"
 

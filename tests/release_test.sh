@@ -2,9 +2,10 @@
 # Makes the release of the source folder's commit twice, in two fresh
 # clones in different folders and at different times, and checks that the
 # two dist/ folders are byte for byte the same. Then checks the artifacts
-# as their users meet them: the sums, the Debian package installed, run and
-# removed, the Windows exe from the zip driven under wine, and the source
-# tarball built and started with the README's run command.
+# as their users meet them: the sums; both Debian packages linted, the
+# amd64 one installed, run and removed, the arm64 one unpacked and its
+# program driven under qemu; the Windows exe from the zip driven under wine;
+# and the source tarball built and started with the README's run command.
 #
 # Installing the package and the run command's packages needs root: without
 # it the test is skipped (exit status 77).
@@ -39,22 +40,62 @@ diff -r "$first/dist" "$second/dist"
 dist=$first/dist
 (cd "$dist" && sha256sum -c SHA256SUMS && cat SHA256SUMS && ls -l)
 
-echo "== the Debian package"
-debs=("$dist"/spelldrill_*_amd64.deb)
-"$here/package_test.sh" "${debs[0]}"
+# Drives a program through the scripted session of the end-to-end tests;
+# the settings given (NAME=VALUE) say how to run it.
+scripted_session() {
+    env SPELLDRILL_PROGRAM="$1" "${@:2}" PYTHONDONTWRITEBYTECODE=1 \
+        /usr/bin/python3 -m pytest -q -p no:cacheprovider "$here" -k test_answers_each_prompt_as_it_is_asked
+}
+
+echo "== the Debian packages"
+amd64=("$dist"/spelldrill_*_amd64.deb)
+arm64=("$dist"/spelldrill_*_arm64.deb)
+"$here/package_test.sh" "${amd64[0]}"
+"$here/package_test.sh" "${arm64[0]}"
+dpkg-deb -x "${arm64[0]}" "$work/arm64"
+scripted_session "$work/arm64/usr/bin/spelldrill" SPELLDRILL_WRAPPER="/usr/bin/qemu-aarch64 -L /usr/aarch64-linux-gnu"
+
+# The arm64 package's dependencies are stated, not found by dpkg-shlibdeps:
+# they must be the amd64 package's, and the arm64 program must need no
+# newer version of any library than the amd64 program does.
+depends=$(dpkg-deb -f "${amd64[0]}" Depends)
+if [[ $(dpkg-deb -f "${arm64[0]}" Depends) != "$depends" ]]; then
+    echo "the arm64 package depends on '$(dpkg-deb -f "${arm64[0]}" Depends)', the amd64 one on '$depends'" >&2
+    exit 1
+fi
+newest_versions() {
+    readelf -V --wide "$1" | grep -oE '\b(GLIBC|GLIBCXX|CXXABI|GCC)_[0-9.]+' | sort -u | sort -t_ -k1,1 -k2,2V |
+        awk -F_ '{ newest[$1] = $2 } END { for (library in newest) print library, newest[library] }'
+}
+dpkg-deb -x "${amd64[0]}" "$work/amd64"
+amd64_newest=$(newest_versions "$work/amd64/usr/bin/spelldrill")
+while read -r library version; do
+    amd64_version=$(awk -v library="$library" '$1 == library { print $2 }' <<< "$amd64_newest")
+    if [[ -z $amd64_version || $(printf '%s\n' "$version" "$amd64_version" | sort -V | tail -n 1) != "$amd64_version" ]]; then
+        echo "the arm64 program needs ${library}_$version, the amd64 one ${library}_${amd64_version:-nothing}" >&2
+        exit 1
+    fi
+done < <(newest_versions "$work/arm64/usr/bin/spelldrill")
+echo "both packages depend on: $depends"
 
 echo "== the Windows zip"
 zips=("$dist"/spelldrill-*-win64.zip)
 unzip -q "${zips[0]}" -d "$work/windows"
 ls -l "$work/windows"
 # The version resource's texts are UTF-16, as Windows keeps them.
-version=$(dpkg-deb -f "${debs[0]}" Version)
+version=$(dpkg-deb -f "${amd64[0]}" Version)
 version=${version%-*}
 resource=$(strings -e l "$work/windows/spelldrill.exe")
 for text in spelldrill "$version" "MIT License"; do
     grep -qF -- "$text" <<< "$resource" || { echo "the version resource lacks '$text'" >&2; exit 1; }
 done
-"$here/wine_session.sh" "$work/windows/spelldrill.exe"
+# wine runs in a prefix of the test's own, which it makes on the first run,
+# before the session, whose every wait is short; wineserver, which lingers
+# a few seconds after the last program, is ended with the test.
+wine=("$here/../cmake/wine-run.sh" "$work/wine")
+trap 'WINEPREFIX=$work/wine /usr/lib/wine/wineserver -k 2> /dev/null || true; rm -rf "$work"' EXIT
+printf 'end\n' | "${wine[@]}" "$work/windows/spelldrill.exe" > /dev/null
+scripted_session "$work/windows/spelldrill.exe" SPELLDRILL_WRAPPER="${wine[*]}" SPELLDRILL_TARGET=windows
 
 echo "== the source tarball"
 tarballs=("$dist"/spelldrill-*.tar.gz)
