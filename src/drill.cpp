@@ -4,6 +4,9 @@
 #include <cctype>
 #include <cerrno>
 #include <cstddef>
+#include <cstdlib>
+#include <ctime>
+#include <functional>
 #include <istream>
 #include <locale>
 #include <ostream>
@@ -66,6 +69,16 @@ std::istream& read_word(std::istream& in, std::string& word, std::size_t keep)
     }
     in.setstate(state);
     return in;
+}
+
+std::function<int()> clock_seeded_draws()
+{
+    // The questions need only vary from one run to the next, not be hard
+    // to predict, so the C library's generator seeded from the clock serves.
+    std::srand(static_cast<unsigned>(std::time(nullptr))); // NOLINT(cert-msc32-c,cert-msc51-cpp)
+    return [] {
+        return std::rand(); // NOLINT(cert-msc30-c,cert-msc50-cpp)
+    };
 }
 
 void write_tally(std::ostream& out, const score& tally)

@@ -49,6 +49,10 @@ std::istream& read_word(std::istream& in, std::string& word, std::size_t keep);
 // Writes the closing tally of a drill.
 void write_tally(std::ostream& out, const score& tally);
 
+// Seeds the C library's generator from the clock, once, and gives its
+// draws: the source of questions that the program's hosts give the drill.
+std::function<int()> clock_seeded_draws();
+
 // Asks one random entry of the table after another on out, judges the words
 // read from in, and writes the tally when the learner types "end" or the
 // input ends or fails. Each question's position is draw() modulo the table

@@ -3,7 +3,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <iostream>
 #include <string>
 
@@ -34,13 +33,7 @@ int main()
     std::ios::sync_with_stdio(false);
 
     const table entries = alphabet();
-    // The questions need only vary from one run to the next, not be hard
-    // to predict, so the C library's generator seeded from the clock serves.
-    std::srand(static_cast<unsigned>(std::time(nullptr))); // NOLINT(cert-msc32-c,cert-msc51-cpp)
-
-    const ending end = drill(entries, std::cin, std::cout, [] {
-        return std::rand(); // NOLINT(cert-msc30-c,cert-msc50-cpp)
-    });
+    const ending end = drill(entries, std::cin, std::cout, clock_seeded_draws());
 
     switch (end.how) {
     case outcome::write_failed:
