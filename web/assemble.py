@@ -1,0 +1,53 @@
+"""Puts the page together as one file: the template with its style, the
+page's script and the drill's script (which holds the WebAssembly) inline,
+and a Content-Security-Policy that allows those inline parts by their
+SHA-256 hashes and nothing else.
+
+    assemble.py TEMPLATE STYLE PAGE_SCRIPT DRILL_SCRIPT VERSION OUTPUT
+"""
+
+import base64
+import hashlib
+import re
+import sys
+from pathlib import Path
+
+
+def digest(text):
+    return "'sha256-" + base64.b64encode(hashlib.sha256(text.encode()).digest()).decode() + "'"
+
+
+def inline(text, name):
+    # Inside a <script> or <style> element, these would end it early or
+    # change how the rest of it is read.
+    for unsafe in ("</script", "</style", "<!--"):
+        if unsafe in text.lower():
+            sys.exit(f"assemble.py: {name} holds {unsafe!r} and cannot go inline")
+    return text
+
+
+def main():
+    template, style, page_script, drill_script, version, output = sys.argv[1:]
+    parts = {
+        "STYLE": inline(Path(style).read_text(encoding="utf-8"), style),
+        "PAGE_SCRIPT": inline(Path(page_script).read_text(encoding="utf-8"), page_script),
+        "DRILL_SCRIPT": inline(Path(drill_script).read_text(encoding="utf-8"), drill_script),
+        "VERSION": version,
+    }
+    # The page fetches nothing: the drill's WebAssembly is read from the
+    # data: address in its script, which the glue code fetches.
+    parts["POLICY"] = "; ".join(
+        [
+            "default-src 'none'",
+            f"script-src {digest(parts['PAGE_SCRIPT'])} {digest(parts['DRILL_SCRIPT'])} 'wasm-unsafe-eval'",
+            f"style-src {digest(parts['STYLE'])}",
+            "connect-src data:",
+            "base-uri 'none'",
+            "form-action 'none'",
+        ]
+    )
+    page = re.sub(r"@([A-Z_]+)@", lambda m: parts[m.group(1)], Path(template).read_text(encoding="utf-8"))
+    Path(output).write_text(page, encoding="utf-8", newline="\n")
+
+
+main()

@@ -1,0 +1,103 @@
+// The page's side of the drill: it carries the learner's lines to the drill
+// and the drill's text to the transcript, and judges nothing. The drill
+// itself, compiled to WebAssembly, runs in the script after this one.
+"use strict";
+
+const transcript = document.getElementById("transcript");
+const form = document.getElementById("answer-form");
+const field = document.getElementById("answer");
+const again = document.getElementById("new-drill");
+const alphabets = document.getElementById("alphabets");
+
+const encoder = new TextEncoder();
+let decoder = new TextDecoder();
+
+// The lines sent and not yet read by the drill, as bytes, in order.
+let pending = [];
+// Wakes the drill's read when it waits for a line.
+let wake = null;
+
+// Shows text at the end of the transcript, as text, never as markup, and
+// keeps the newest line in view.
+function append(text) {
+    transcript.append(text);
+    transcript.scrollTop = transcript.scrollHeight;
+}
+
+// A line sent: echoed as a terminal echoes it, then kept for the drill,
+// which reads it when it asks for an answer.
+form.addEventListener("submit", (event) => {
+    event.preventDefault();
+    if (field.disabled) {
+        return;
+    }
+    const line = field.value + "\n";
+    field.value = "";
+    append(line);
+    pending.push(encoder.encode(line));
+    if (wake) {
+        wake();
+        wake = null;
+    }
+    field.focus();
+});
+
+let startNewDrill = null;
+again.addEventListener("click", () => {
+    transcript.replaceChildren();
+    pending = [];
+    decoder = new TextDecoder();
+    again.hidden = true;
+    field.disabled = false;
+    field.focus();
+    startNewDrill();
+    startNewDrill = null;
+});
+
+// What the drill's host calls.
+const page = {
+    // Gives up to size bytes of what was sent and not yet read, once there
+    // is any.
+    async next(size) {
+        while (pending.length === 0) {
+            await new Promise((resolve) => {
+                wake = resolve;
+            });
+        }
+        const bytes = pending[0].subarray(0, size);
+        pending[0] = pending[0].subarray(bytes.length);
+        if (pending[0].length === 0) {
+            pending.shift();
+        }
+        return bytes;
+    },
+
+    show(bytes) {
+        append(decoder.decode(bytes, { stream: true }));
+    },
+
+    list(letter, slovak, english) {
+        const row = alphabets.tBodies[0].insertRow();
+        for (const word of [letter, slovak, english]) {
+            row.insertCell().textContent = word;
+        }
+    },
+
+    // The drill has ended: the field takes nothing more until the learner
+    // starts a new drill.
+    ended() {
+        field.disabled = true;
+        again.hidden = false;
+        again.focus();
+        return new Promise((resolve) => {
+            startNewDrill = resolve;
+        });
+    },
+};
+
+field.focus();
+// The drill's script comes after this one, so that nothing typed while the
+// page loads is lost; it has run once the document is parsed.
+document.addEventListener("DOMContentLoaded", () => {
+    spelldrill({ page });
+});
