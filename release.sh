@@ -4,10 +4,12 @@
 #   spelldrill_VERSION-REVISION_amd64.deb  the Debian package, hardened
 #   spelldrill_VERSION-REVISION_arm64.deb  the same for 64-bit ARM
 #   spelldrill-VERSION-win64.zip           spelldrill.exe, README.md, LICENSE
+#   spelldrill-VERSION.html                the drill as one web page
 #   spelldrill-VERSION.tar.gz              the source, under spelldrill-VERSION/
 #   SHA256SUMS                             for sha256sum -c
 #
-# The packages and the exe are built from the source in the tarball. Every
+# The packages, the exe and the page are built from the source in the
+# tarball. Every
 # time stamp in the artifacts is the commit's, so the same commit gives the
 # same bytes in any folder at any time. Uncommitted changes are left out.
 set -euo pipefail
@@ -65,6 +67,10 @@ chmod 644 "$zipped/README.md" "$zipped/LICENSE"
 touch -d "@$SOURCE_DATE_EPOCH" "$zipped"/*
 (cd "$zipped" && zip -q -X -9 "$dist/$name-win64.zip" spelldrill.exe README.md LICENSE)
 
-(cd "$dist" && sha256sum -- *.deb *.zip *.tar.gz > SHA256SUMS)
+(cd "$source" && cmake --preset web -DBUILD_TESTING=OFF > "$work/configure-web.log" &&
+    cmake --build --preset web)
+cp "$source/build/web/spelldrill.html" "$dist/$name.html"
+
+(cd "$dist" && sha256sum -- *.deb *.zip *.html *.tar.gz > SHA256SUMS)
 echo "release: dist/ holds $(git rev-parse --short HEAD):"
 (cd "$dist" && ls -l)

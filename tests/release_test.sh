@@ -5,7 +5,8 @@
 # as their users meet them: the sums; both Debian packages linted, the
 # amd64 one installed, run and removed, the arm64 one unpacked and its
 # program driven under qemu; the Windows exe from the zip driven under wine;
-# and the source tarball built and started with the README's run command.
+# the web page driven in headless Chromium; and the source tarball built
+# and started with the README's run command.
 #
 # Installing the package and the run command's packages needs root: without
 # it the test is skipped (exit status 77).
@@ -44,7 +45,7 @@ dist=$first/dist
 # the settings given (NAME=VALUE) say how to run it.
 scripted_session() {
     env SPELLDRILL_PROGRAM="$1" "${@:2}" PYTHONDONTWRITEBYTECODE=1 \
-        /usr/bin/python3 -m pytest -q -p no:cacheprovider "$here" -k test_answers_each_prompt_as_it_is_asked
+        /usr/bin/python3 -m pytest -q -p no:cacheprovider "$here/test_pipes.py" -k test_answers_each_prompt_as_it_is_asked
 }
 
 echo "== the Debian packages"
@@ -96,6 +97,11 @@ wine=("$here/../cmake/wine-run.sh" "$work/wine")
 trap 'WINEPREFIX=$work/wine /usr/lib/wine/wineserver -k 2> /dev/null || true; rm -rf "$work"' EXIT
 printf 'end\n' | "${wine[@]}" "$work/windows/spelldrill.exe" > /dev/null
 scripted_session "$work/windows/spelldrill.exe" SPELLDRILL_WRAPPER="${wine[*]}" SPELLDRILL_TARGET=windows
+
+echo "== the web page"
+pages=("$dist"/spelldrill-*.html)
+SPELLDRILL_PAGE=${pages[0]} SPELLDRILL_SCREENSHOTS=$work/screenshots PYTHONDONTWRITEBYTECODE=1 \
+    /usr/bin/python3 -m pytest -q -p no:cacheprovider "$here/test_page.py" -k test_shows_the_session_as_a_terminal_does
 
 echo "== the source tarball"
 tarballs=("$dist"/spelldrill-*.tar.gz)
