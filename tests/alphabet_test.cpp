@@ -81,7 +81,7 @@ std::vector<std::array<std::string, 3>> table_rows(const char* path, const std::
     return rows;
 }
 
-TEST(Alphabet, TheReadmeAndTheManualListTheSameTable)
+TEST(Alphabet, TheReadmesAndTheManualsListTheSameTable)
 {
     const table entries = alphabet();
     struct document {
@@ -89,9 +89,13 @@ TEST(Alphabet, TheReadmeAndTheManualListTheSameTable)
         std::regex row;
         std::string hyphen;
     };
+    const std::regex markdown_row(R"(\| ([a-z]) \| ([^ |]+) \| ([^ |]+) \|)");
+    const std::regex troff_row("([a-z])\t([^\t]+)\t([^\t]+)");
     const std::vector<document> documents = {
-        {SPELLDRILL_README, std::regex(R"(\| ([a-z]) \| ([^ |]+) \| ([^ |]+) \|)"), "-"},
-        {SPELLDRILL_MANUAL, std::regex("([a-z])\t([^\t]+)\t([^\t]+)"), "\\-"},
+        {SPELLDRILL_README, markdown_row, "-"},
+        {SPELLDRILL_README_SK, markdown_row, "-"},
+        {SPELLDRILL_MANUAL, troff_row, "\\-"},
+        {SPELLDRILL_MANUAL_SK, troff_row, "\\-"},
     };
     for (const auto& d : documents) {
         SCOPED_TRACE(d.path);

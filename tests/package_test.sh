@@ -35,9 +35,19 @@ if [[ ! $output =~ $pattern ]]; then
     exit 1
 fi
 
-page=$(man -w spelldrill)
-if [[ $page != /usr/share/man/man1/spelldrill.1.gz ]]; then
-    echo "man -w spelldrill found '$page'" >&2
-    exit 1
-fi
-echo "installed, ran and found the manual at $page"
+# man finds the English page, and the Slovak one for a Slovak reader, and
+# shows it with its diacritics.
+for language in en sk; do
+    expected=/usr/share/man/man1/spelldrill.1.gz
+    [[ $language == en ]] || expected=/usr/share/man/$language/man1/spelldrill.1.gz
+    page=$(man -L "$language" -w spelldrill)
+    if [[ $page != "$expected" ]]; then
+        echo "man -L $language -w spelldrill found '$page'" >&2
+        exit 1
+    fi
+done
+shown=$(LANG=C.UTF-8 man -L sk spelldrill 2> /dev/null)
+for heading in NÁZOV POPIS ABECEDY "NÁVRATOVÁ HODNOTA" PRÍKLADY; do
+    grep -q "^$heading\$" <<< "$shown" || { echo "man -L sk spelldrill shows no $heading" >&2; exit 1; }
+done
+echo "installed, ran, and found the manual at /usr/share/man/man1 and in Slovak"
