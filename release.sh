@@ -3,7 +3,8 @@
 #
 #   spelldrill_VERSION-REVISION_amd64.deb  the Debian package, hardened
 #   spelldrill_VERSION-REVISION_arm64.deb  the same for 64-bit ARM
-#   spelldrill-VERSION-win64.zip           spelldrill.exe, README.md, LICENSE
+#   spelldrill-VERSION-win64.zip           spelldrill.exe, README.md, README.sk.md,
+#                                          LICENSE
 #   spelldrill-VERSION.html                the drill as one web page
 #   spelldrill-VERSION.tar.gz              the source, under spelldrill-VERSION/
 #   SHA256SUMS                             for sha256sum -c
@@ -61,11 +62,11 @@ fi
 # builder's user and group.
 zipped=$work/zip
 mkdir "$zipped"
-cp "$exe" "$source/README.md" "$source/LICENSE" "$zipped/"
+cp "$exe" "$source/README.md" "$source/README.sk.md" "$source/LICENSE" "$zipped/"
 chmod 755 "$zipped/spelldrill.exe"
-chmod 644 "$zipped/README.md" "$zipped/LICENSE"
+chmod 644 "$zipped/README.md" "$zipped/README.sk.md" "$zipped/LICENSE"
 touch -d "@$SOURCE_DATE_EPOCH" "$zipped"/*
-(cd "$zipped" && zip -q -X -9 "$dist/$name-win64.zip" spelldrill.exe README.md LICENSE)
+(cd "$zipped" && zip -q -X -9 "$dist/$name-win64.zip" spelldrill.exe README.md README.sk.md LICENSE)
 
 (cd "$source" && cmake --preset web -DBUILD_TESTING=OFF > "$work/configure-web.log" &&
     cmake --build --preset web)
