@@ -137,12 +137,17 @@ def test_writes_the_diagnostic_in_one_piece(tmp_path):
     # One write, so that another writer of a shared standard error cannot
     # cut into the line.
     trace = tmp_path / "trace"
+    # LeakSanitizer cannot work under ptrace, so a sanitizer build leaves it
+    # out of this one run.
+    asan = os.environ.get("ASAN_OPTIONS", "")
+    environment = dict(os.environ, ASAN_OPTIONS=f"{asan}:detect_leaks=0" if asan else "detect_leaks=0")
     with open("/dev/full", "wb") as full:
         run = subprocess.run(
             ["strace", "-f", "-qq", "-s", "256", "-e", "trace=write", "-e", "signal=none", "-o", trace, *command()],
             stdin=subprocess.DEVNULL,
             stdout=full,
             stderr=subprocess.PIPE,
+            env=environment,
             timeout=PATIENCE,
         )
     assert run.returncode == 1
