@@ -284,10 +284,24 @@ def test_lists_the_alphabets(page):
 
 
 def test_fits_a_phone(page):
+    script = page.driver.execute_script
+    shots = Path(os.environ.get("SPELLDRILL_SCREENSHOTS", "screenshots"))
+    shots.mkdir(parents=True, exist_ok=True)
+
     def phone(height):
         page.driver.execute_cdp_cmd(
             "Emulation.setDeviceMetricsOverride",
             {"width": 360, "height": height, "deviceScaleFactor": 2, "mobile": True},
+        )
+
+    def nothing_scrolls_sideways():
+        assert script("return document.documentElement.scrollWidth") <= script("return window.innerWidth")
+
+    def newest_line_in_view():
+        page.wait(
+            lambda: script("const t = document.getElementById('transcript');"
+                           "return t.scrollTop + t.clientHeight >= t.scrollHeight - 1"),
+            "the newest line to be in view",
         )
 
     phone(740)
@@ -295,27 +309,34 @@ def test_fits_a_phone(page):
     session = Session(page)
     session.send("a" * 80, False)
     session.send(session.word(), True)
-    script = page.driver.execute_script
-    assert script("return document.documentElement.scrollWidth") <= script("return window.innerWidth")
+    nothing_scrolls_sideways()
     for element in ("transcript", "answer"):
         size = script(f"return parseFloat(getComputedStyle(document.getElementById('{element}')).fontSize)")
         assert size >= 16, element
+    newest_line_in_view()
 
-    # With an on-screen keyboard taking half of the screen, the field is
-    # still in view.
+    # With an on-screen keyboard taking half of the screen, the field and
+    # the newest line are still in view.
     phone(360)
     page.wait(
         lambda: script("return document.getElementById('answer').getBoundingClientRect().bottom") <= 360,
         "the field to be in view above the keyboard",
     )
+    newest_line_in_view()
     phone(740)
-    shots = Path(os.environ.get("SPELLDRILL_SCREENSHOTS", "screenshots"))
-    shots.mkdir(parents=True, exist_ok=True)
     page.driver.save_screenshot(str(shots / "phone.png"))
+
+    # The tally, and the control below the field that starts a new drill.
+    session.stop()
+    page.wait(lambda: page.new_drill.is_displayed(), "the control for a new drill")
+    newest_line_in_view()
+    nothing_scrolls_sideways()
+    page.driver.save_screenshot(str(shots / "phone-tally.png"))
+
     script("document.querySelectorAll('details').forEach((d) => { d.open = true; });")
     script("document.querySelector('details').scrollIntoView()")
+    nothing_scrolls_sideways()
     page.driver.save_screenshot(str(shots / "phone-sections.png"))
-    assert script("return document.documentElement.scrollWidth") <= script("return window.innerWidth")
 
 
 def questions_asked(page, answers):

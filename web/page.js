@@ -17,11 +17,18 @@ let pending = [];
 // Wakes the drill's read when it waits for a line.
 let wake = null;
 
-// Shows text at the end of the transcript, as text, never as markup, and
-// keeps the newest line in view.
+// Keeps the newest line in view: after each new text, and whenever the
+// transcript gets smaller, as it does when an on-screen keyboard opens or
+// the control below it appears.
+function showNewest() {
+    transcript.scrollTop = transcript.scrollHeight;
+}
+new ResizeObserver(showNewest).observe(transcript);
+
+// Shows text at the end of the transcript, as text, never as markup.
 function append(text) {
     transcript.append(text);
-    transcript.scrollTop = transcript.scrollHeight;
+    showNewest();
 }
 
 // A line sent: echoed as a terminal echoes it, then kept for the drill,
