@@ -68,8 +68,8 @@ FOR_WINDOWS = os.environ.get("SPELLDRILL_TARGET") == "windows"
 
 
 def posix_only(needs):
-    """Marks a case that needs something a Windows program does not have."""
-    return pytest.mark.skipif(FOR_WINDOWS, reason=f"needs {needs}, which a Windows program does not have")
+    """Marks a case that needs what only a POSIX system gives a program."""
+    return pytest.mark.skipif(FOR_WINDOWS, reason=f"needs {needs}, which only a POSIX system has")
 
 
 def shown(text):

@@ -132,7 +132,7 @@ def test_fails_at_once_when_output_is_lost(piped, output, errors):
     assert p.process.stderr.read().decode() == errors
 
 
-@posix_only("strace")
+@posix_only("a process that strace can trace")
 def test_writes_the_diagnostic_in_one_piece(tmp_path):
     # One write, so that another writer of a shared standard error cannot
     # cut into the line.

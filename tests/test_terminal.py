@@ -9,7 +9,7 @@ from conftest import QUESTION, RIGHT, alphabet, on_terminal, posix_only, tally, 
 
 ENTRIES = alphabet()
 
-pytestmark = posix_only("a POSIX pseudo-terminal")
+pytestmark = posix_only("a pseudo-terminal")
 
 
 def screen_shows(child, text):
