@@ -196,6 +196,9 @@ def test_shows_the_session_as_a_terminal_does(page):
     session.send(session.word(), True)
     session.send(session.word().upper(), True)
     session.send("nie", False)
+    # Longer than what the page hands the drill at one read, so the drill
+    # waits for the page in the middle of a word.
+    session.send("x" * 300, False)
     session.send(session.word()[:-1], False)
     session.send(f"{session.word()} nie", True, False)
     session.send("")
