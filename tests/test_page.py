@@ -8,18 +8,16 @@ itself."""
 import json
 import os
 import re
-import shutil
 import time
 from pathlib import Path
 
 import pytest
-from selenium import webdriver
 from selenium.common.exceptions import WebDriverException
-from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 from selenium.webdriver.support.ui import WebDriverWait
 
+import chromium
 from conftest import PATIENCE, QUESTION, RIGHT, alphabet, prompt, tally, wrong
 
 ENTRIES = alphabet()
@@ -30,14 +28,7 @@ def page_url():
     page = os.environ.get("SPELLDRILL_PAGE")
     if not page:
         pytest.fail("SPELLDRILL_PAGE names no page to test")
-    return Path(page).resolve().as_uri()
-
-
-def browser_path(setting, name):
-    found = os.environ.get(setting) or shutil.which(name) or shutil.which(f"/usr/bin/{name}")
-    if not found:
-        pytest.fail(f"no {name} on PATH, and {setting} names none")
-    return found
+    return chromium.page_url(page)
 
 
 class Page:
@@ -87,27 +78,10 @@ class Page:
 
 @pytest.fixture(scope="module")
 def driver():
-    options = webdriver.ChromeOptions()
-    options.binary_location = browser_path("SPELLDRILL_CHROMIUM", "chromium")
-    # No background connections (this machine's network is closed to them),
-    # and no sandbox for root, which Chromium refuses to run in otherwise.
-    for argument in [
-        "--headless=new",
-        "--disable-gpu",
-        "--no-first-run",
-        "--disable-background-networking",
-        "--disable-component-update",
-        "--disable-sync",
-        "--window-size=1024,900",
-    ]:
-        options.add_argument(argument)
-    if hasattr(os, "geteuid") and os.geteuid() == 0:
-        options.add_argument("--no-sandbox")
-    options.set_capability("goog:loggingPrefs", {"browser": "ALL", "performance": "ALL"})
-    service = Service(browser_path("SPELLDRILL_CHROMEDRIVER", "chromedriver"))
-    browser = webdriver.Chrome(service=service, options=options)
-    browser.set_page_load_timeout(PATIENCE)
-    browser.set_script_timeout(PATIENCE)
+    try:
+        browser = chromium.start(PATIENCE, logs=True)
+    except FileNotFoundError as missing:
+        pytest.fail(str(missing))
     yield browser
     browser.quit()
 
@@ -204,6 +178,7 @@ def test_shows_the_session_as_a_terminal_does(page):
     session.send("")
     session.send("End", False)
     session.stop()
+    page.driver.save_screenshot(str(screenshots() / "desktop.png"))
 
 
 def judged_output(transcript, typed):
@@ -253,7 +228,33 @@ def test_shows_markup_as_text(page):
     page.next_label(0)
     session = Session(page)
     session.send("<b>x</b>", False)
-    assert page.driver.execute_script("return document.querySelectorAll('#transcript *, b').length") == 0
+    # The transcript's only elements are its blocks of lines and the lines,
+    # which hold text alone.
+    assert page.driver.execute_script("return document.querySelectorAll('b, #transcript > * > * *').length") == 0
+
+
+def test_keeps_the_newest_lines(page):
+    # 1,700 wrong answers and the stop word, typed ahead: the page echoes
+    # the 1,701 lines at once, as a terminal does, and the drill then writes
+    # each answer's verdict (3 lines) and next question (2), and the tally
+    # (3); with the first question that makes 10,206 lines. As a terminal
+    # does, the page keeps the newest 10,000.
+    page.next_label(0)
+    answers = 1700
+    page.driver.execute_script(
+        "const field = document.getElementById('answer');"
+        "for (const line of arguments[0]) { field.value = line; field.form.requestSubmit(); }",
+        ["x"] * answers + ["end"],
+    )
+    page.wait(lambda: page.transcript().endswith(tally(0, answers)), "the tally")
+    kept = page.transcript()
+    labels = LABEL.findall(kept)
+    assert len(labels) == answers
+    first = re.search(r"je: (\w+)\n", kept).group(1)
+    assert first in ENTRIES.values()
+    turns = "".join(prompt(label) + wrong(ENTRIES[label]) for label in labels[:-1])
+    assert kept == "x\n" * 1496 + "end\n" + wrong(first) + turns + prompt(labels[-1]) + tally(0, answers)
+    assert kept.count("\n") == 10_000
 
 
 def test_allows_nothing_beyond_the_page(page):
@@ -286,10 +287,16 @@ def test_lists_the_alphabets(page):
     assert rows == expected
 
 
-def test_fits_a_phone(page):
-    script = page.driver.execute_script
+def screenshots():
+    """The folder for the screenshots that a person looks at."""
     shots = Path(os.environ.get("SPELLDRILL_SCREENSHOTS", "screenshots"))
     shots.mkdir(parents=True, exist_ok=True)
+    return shots
+
+
+def test_fits_a_phone(page):
+    script = page.driver.execute_script
+    shots = screenshots()
 
     def phone(height):
         page.driver.execute_cdp_cmd(

@@ -25,9 +25,52 @@ function showNewest() {
 }
 new ResizeObserver(showNewest).observe(transcript);
 
+// The transcript holds its lines in blocks of a hundred, each line a block
+// of its own, so that a new line is laid out with at most a hundred others
+// and the transcript only places its blocks: were it one text, all of it
+// would be laid out anew at every line, and a long session would slow with
+// each answer. Like a terminal, it keeps the newest lines and lets the
+// oldest go, so that a long session costs no more than a short one.
+const linesPerBlock = 100;
+const scrollback = 10000;
+let lines = 0;
+// The last line, while its line end is still to come.
+let openLine = null;
+
+function newLine() {
+    let block = transcript.lastElementChild;
+    if (block === null || block.childElementCount === linesPerBlock) {
+        block = transcript.appendChild(document.createElement("div"));
+    }
+    ++lines;
+    return block.appendChild(document.createElement("div"));
+}
+
+function dropOldestLine() {
+    const block = transcript.firstElementChild;
+    block.firstElementChild.remove();
+    if (block.firstElementChild === null) {
+        block.remove();
+    }
+    --lines;
+}
+
 // Shows text at the end of the transcript, as text, never as markup.
 function append(text) {
-    transcript.append(text);
+    for (let start = 0; start < text.length; ) {
+        const end = text.indexOf("\n", start) + 1 || text.length;
+        if (openLine === null) {
+            openLine = newLine();
+        }
+        openLine.append(text.slice(start, end));
+        if (text[end - 1] === "\n") {
+            openLine = null;
+        }
+        start = end;
+    }
+    while (lines > scrollback) {
+        dropOldestLine();
+    }
     showNewest();
 }
 
@@ -52,6 +95,8 @@ form.addEventListener("submit", (event) => {
 let startNewDrill = null;
 again.addEventListener("click", () => {
     transcript.replaceChildren();
+    lines = 0;
+    openLine = null;
     pending = [];
     decoder = new TextDecoder();
     again.hidden = true;
