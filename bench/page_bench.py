@@ -136,14 +136,11 @@ def floor_times(browser):
 def main():
     page = Path(sys.argv[1])
     url = chromium.page_url(page)
-    browser = chromium.start(PATIENCE)
-    try:
+    with chromium.started(PATIENCE) as browser:
         loads = first_question_times(browser, url)
         floor = floor_times(browser)
         browser.get(url)
         answers = browser.execute_async_script(SESSION, ANSWERS)
-    finally:
-        browser.quit()
 
     size = page.stat().st_size
     first, last = answers[:100], answers[-100:]

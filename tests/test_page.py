@@ -79,11 +79,10 @@ class Page:
 @pytest.fixture(scope="module")
 def driver():
     try:
-        browser = chromium.start(PATIENCE, logs=True)
+        with chromium.started(PATIENCE, logs=True) as browser:
+            yield browser
     except FileNotFoundError as missing:
         pytest.fail(str(missing))
-    yield browser
-    browser.quit()
 
 
 @pytest.fixture
