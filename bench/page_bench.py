@@ -8,6 +8,7 @@ Times are taken in the page with performance.now(); each ends when the text
 is in the document and laid out, before it is painted.
 """
 
+import json
 import statistics
 import sys
 import tempfile
@@ -16,6 +17,7 @@ from pathlib import Path
 sys.path.insert(0, str(Path(__file__).resolve().parent.parent / "tests"))
 
 import chromium  # noqa: E402
+from texts import QUESTION, alphabet  # noqa: E402
 
 LOADS = 30  # page loads that the first question is timed over
 ANSWERS = 1000  # answers in the session that Enter is timed over
@@ -24,8 +26,7 @@ PATIENCE = 300  # seconds that any one step may take
 # The text at the end of the transcript, gathered from its last text nodes
 # however the page holds them, so that looking costs the same at every
 # answer; and the label of the question it ends with, if it ends with one.
-ASKED = r"""
-const question = 'Napiste slovo hlasky pre pismeno:\n';
+ASKED = f"const question = {json.dumps(QUESTION)};" + r"""
 function tail(transcript) {
     let last = transcript;
     while (last.lastChild) {
@@ -40,8 +41,10 @@ function tail(transcript) {
     return text;
 }
 function asked(transcript) {
-    const found = /Napiste slovo hlasky pre pismeno:\n([^\n]+)\n$/.exec(tail(transcript));
-    return found ? found[1] : null;
+    const text = tail(transcript);
+    const at = text.lastIndexOf(question);
+    const label = at < 0 ? '' : text.slice(at + question.length);
+    return /^[^\n]+\n$/.test(label) ? label.slice(0, -1) : null;
 }
 """
 
@@ -58,20 +61,14 @@ new MutationObserver((records, observer) => {
 }).observe(document, {childList: true, subtree: true, characterData: true});
 """
 
-# A session of arguments[0] answers, every other one right (from the page's
-# table of the alphabets), each sent as Enter in the field sends it;
-# reports each answer's time from Enter to the next question.
+# A session of arguments[0] answers, every other one right (arguments[1]
+# gives each question's answer word), each sent as Enter in the field sends
+# it; reports each answer's time from Enter to the next question.
 SESSION = ASKED + r"""
-const [answers, done] = arguments;
+const [answers, words, done] = arguments;
 const transcript = document.getElementById('transcript');
 const form = document.getElementById('answer-form');
 const field = document.getElementById('answer');
-const words = {};
-for (const row of document.querySelectorAll('#alphabets tbody tr')) {
-    const [letter, slovak, english] = [...row.cells].map((cell) => cell.textContent);
-    words[letter === 'a' ? 'a SK' : `${letter} slovensky`] = slovak;
-    words[`${letter} anglicky`] = english;
-}
 function nextQuestion() {
     return new Promise((resolve) => {
         const observer = new MutationObserver(() => {
@@ -112,7 +109,6 @@ def first_question_times(browser, url):
     times = []
     for _ in range(LOADS):
         browser.get(url)
-        browser.set_script_timeout(PATIENCE)
         times.append(browser.execute_async_script(
             "const done = arguments[0];"
             "(function check() { window.firstQuestion === undefined ? setTimeout(check, 5) : done(window.firstQuestion); })();"))
@@ -140,7 +136,7 @@ def main():
         loads = first_question_times(browser, url)
         floor = floor_times(browser)
         browser.get(url)
-        answers = browser.execute_async_script(SESSION, ANSWERS)
+        answers = browser.execute_async_script(SESSION, ANSWERS, alphabet())
 
     size = page.stat().st_size
     first, last = answers[:100], answers[-100:]

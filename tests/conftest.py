@@ -1,5 +1,5 @@
 """Starts the built program for the end-to-end tests, through pipes or on a
-pseudo-terminal, and knows the exact texts it writes.
+pseudo-terminal.
 
 SPELLDRILL_PROGRAM names the program under test, SPELLDRILL_WRAPPER a tool
 and its options to run it under (valgrind, wine, qemu), and
@@ -16,45 +16,17 @@ import shlex
 import signal
 import subprocess
 import time
-from pathlib import Path
 
 import pexpect
 import pytest
+from texts import QUESTION
 
 PATIENCE = 20  # seconds
-
-QUESTION = "Napiste slovo hlasky pre pismeno:\n"
-RIGHT = "Spravne !\n\n\n"
-
-
-def prompt(label):
-    return f"{QUESTION}{label}\n"
-
-
-def wrong(expected):
-    return f"ZLE !, zodpovedajuca znacka je: {expected}\n\n\n"
-
-
-def tally(right, wrong_count):
-    return f"Vysledy:\nOK  {right}\nZLE {wrong_count}\n"
 
 
 def on_terminal(text):
     """The text as a terminal shows it, with each end of line as CR LF."""
     return text.replace("\n", "\r\n")
-
-
-def alphabet():
-    """The answer word for each prompt label, from the README's table of the
-    two alphabets (a unit test holds that table to the program's)."""
-    readme = Path(__file__).resolve().parent.parent / "README.md"
-    words = {}
-    for row in re.finditer(r"^\| ([a-z]) \| ([a-z-]+) \| ([a-z-]+) \|$", readme.read_text(), re.M):
-        letter, slovak, english = row.groups()
-        words["a SK" if letter == "a" else f"{letter} slovensky"] = slovak
-        words[f"{letter} anglicky"] = english
-    assert len(words) == 52, "the README's alphabet table is not whole"
-    return words
 
 
 def command(args=()):

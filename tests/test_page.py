@@ -18,7 +18,8 @@ from selenium.webdriver.common.keys import Keys
 from selenium.webdriver.support.ui import WebDriverWait
 
 import chromium
-from conftest import PATIENCE, QUESTION, RIGHT, alphabet, prompt, tally, wrong
+from conftest import PATIENCE
+from texts import QUESTION, RIGHT, alphabet, prompt, tally, wrong
 
 ENTRIES = alphabet()
 LABEL = re.compile(re.escape(QUESTION) + r"([^\n]*)\n")

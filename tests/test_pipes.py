@@ -9,19 +9,8 @@ import time
 
 import pytest
 
-from conftest import (
-    PATIENCE,
-    RIGHT,
-    alphabet,
-    command,
-    ignore_sigpipe,
-    posix_only,
-    prompt,
-    prompt_pattern,
-    shown,
-    tally,
-    wrong,
-)
+from conftest import PATIENCE, command, ignore_sigpipe, posix_only, prompt_pattern, shown
+from texts import RIGHT, alphabet, prompt, tally, wrong
 
 ENTRIES = alphabet()
 

@@ -5,7 +5,8 @@ import re
 
 import pexpect
 
-from conftest import QUESTION, RIGHT, alphabet, on_terminal, posix_only, tally, wrong
+from conftest import on_terminal, posix_only
+from texts import QUESTION, RIGHT, alphabet, tally, wrong
 
 ENTRIES = alphabet()
 
