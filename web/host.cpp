@@ -44,9 +44,11 @@ EM_ASYNC_JS(void, page_wait_for_new_drill, (), {
 
 namespace {
 
-// How much of the learner's lines the drill takes from the page at a time,
-// and how much of its output it gathers before a flush shows it.
-constexpr std::size_t input_size = 256;
+// How much of the learner's lines the drill takes from the page at a time
+// (little, so that it asks the page again soon, and the page can take its
+// turn, while it works through a long paste), and how much of its output it
+// gathers before a flush shows it.
+constexpr std::size_t input_size = 64;
 constexpr std::size_t output_size = 1024;
 
 // The learner's lines, as they are sent.

@@ -17,25 +17,45 @@ let pending = [];
 // Wakes the drill's read when it waits for a line.
 let wake = null;
 
-// Keeps the newest line in view: after each new text, and whenever the
-// transcript gets smaller, as it does when an on-screen keyboard opens or
-// the control below it appears.
-function showNewest() {
+// The newest line in view, and on a screen too short for the whole drill,
+// the field at the bottom of the screen with as much of the transcript as
+// fits above it. This is done once a frame, however many lines came in it,
+// since each time lays the page out.
+let viewKept = false;
+function keepInView() {
+    viewKept = false;
     transcript.scrollTop = transcript.scrollHeight;
+    form.scrollIntoView({ block: "end" });
 }
-new ResizeObserver(showNewest).observe(transcript);
+function keepInViewSoon() {
+    if (!viewKept) {
+        viewKept = true;
+        requestAnimationFrame(keepInView);
+    }
+}
+// The transcript gets smaller when an on-screen keyboard opens or the
+// control below it appears.
+new ResizeObserver(() => {
+    transcript.scrollTop = transcript.scrollHeight;
+}).observe(transcript);
 
 // The transcript holds its lines in blocks of a hundred, each line a block
 // of its own, so that a new line is laid out with at most a hundred others
-// and the transcript only places its blocks: were it one text, all of it
-// would be laid out anew at every line, and a long session would slow with
-// each answer. Like a terminal, it keeps the newest lines and lets the
-// oldest go, so that a long session costs no more than a short one.
+// and the blocks out of sight are not laid out at all: were it one text,
+// all of it would be laid out anew at every line. Like a terminal, it
+// keeps the newest lines and lets the oldest go, so that a long session,
+// or a long line, costs no more than a short one: it shows the newest
+// 2**20 characters of the text, in at most 10,000 lines.
 const linesPerBlock = 100;
-const scrollback = 10000;
+const mostLines = 10000;
+const mostCharacters = 2 ** 20;
 let lines = 0;
+let characters = 0;
 // The last line, while its line end is still to come.
 let openLine = null;
+// The lines of the drill's own text since it last read the field.
+let told = [];
+let named = 0;
 
 function newLine() {
     let block = transcript.lastElementChild;
@@ -48,30 +68,102 @@ function newLine() {
 
 function dropOldestLine() {
     const block = transcript.firstElementChild;
-    block.firstElementChild.remove();
+    const line = block.firstElementChild;
+    characters -= line.textContent.length;
+    if (line === openLine) {
+        openLine = null;
+    }
+    line.remove();
     if (block.firstElementChild === null) {
         block.remove();
     }
     --lines;
 }
 
+// The end of a text, at most `most` characters, not starting inside a
+// character that takes two.
+function endOf(text, most) {
+    let start = Math.max(0, text.length - most);
+    const code = text.charCodeAt(start);
+    if (code >= 0xdc00 && code <= 0xdfff) {
+        ++start;
+    }
+    return text.slice(start);
+}
+
+function dropOldest() {
+    while (lines > mostLines) {
+        dropOldestLine();
+    }
+    while (characters > mostCharacters) {
+        const oldest = transcript.firstElementChild.firstElementChild;
+        const length = oldest.textContent.length;
+        if (characters - length >= mostCharacters) {
+            dropOldestLine();
+        } else {
+            const kept = endOf(oldest.textContent, length - (characters - mostCharacters));
+            characters -= length - kept.length;
+            oldest.textContent = kept;
+        }
+    }
+}
+
+// A long line with no blank at its start or end, no two blanks in a row
+// and no other white space shows the same whether its blanks are kept as
+// they are or may collapse; page.css sets it as plain text, which WebKit
+// lays out ten times faster.
+function mayCollapse(line) {
+    const text = line.textContent.slice(0, -1);
+    if (text.length >= 256 && !/^ | {2}| $|[^\S ]/.test(text)) {
+        line.className = "words";
+    }
+}
+
 // Shows text at the end of the transcript, as text, never as markup.
-function append(text) {
+function append(text, fromDrill) {
     for (let start = 0; start < text.length; ) {
         const end = text.indexOf("\n", start) + 1 || text.length;
+        let piece = text.slice(start, end);
+        if (piece.length >= mostCharacters) {
+            // Nothing before it would be kept, nor all of it.
+            while (lines > 0) {
+                dropOldestLine();
+            }
+            piece = endOf(piece, mostCharacters);
+        }
         if (openLine === null) {
             openLine = newLine();
         }
-        openLine.append(text.slice(start, end));
-        if (text[end - 1] === "\n") {
+        openLine.append(piece);
+        characters += piece.length;
+        if (fromDrill && told.at(-1) !== openLine) {
+            told.push(openLine);
+        }
+        if (piece.endsWith("\n")) {
+            mayCollapse(openLine);
             openLine = null;
         }
         start = end;
     }
-    while (lines > scrollback) {
-        dropOldestLine();
+    dropOldest();
+    keepInViewSoon();
+}
+
+// What the drill said last, after its last empty line (its question, or
+// its tally), becomes the description of `control` for screen readers.
+function describe(control) {
+    let start = told.length;
+    while (start > 0 && told[start - 1].textContent !== "\n") {
+        --start;
     }
-    showNewest();
+    const said = told.slice(start).filter((line) => line.isConnected && line !== openLine);
+    told = [];
+    if (said.length > 0) {
+        for (const line of said) {
+            line.id ||= `said-${++named}`;
+        }
+        control.setAttribute("aria-describedby", said.map((line) => line.id).join(" "));
+    }
 }
 
 // A line sent: echoed as a terminal echoes it, then kept for the drill,
@@ -83,38 +175,67 @@ form.addEventListener("submit", (event) => {
     }
     const line = field.value + "\n";
     field.value = "";
-    append(line);
+    append(line, false);
     pending.push(encoder.encode(line));
     if (wake) {
         wake();
         wake = null;
     }
-    field.focus();
+    field.focus({ preventScroll: true });
 });
 
 let startNewDrill = null;
 again.addEventListener("click", () => {
+    // However often it is clicked, one new drill starts.
+    if (startNewDrill === null) {
+        return;
+    }
+    const start = startNewDrill;
+    startNewDrill = null;
     transcript.replaceChildren();
     lines = 0;
+    characters = 0;
     openLine = null;
+    told = [];
     pending = [];
     decoder = new TextDecoder();
+    field.removeAttribute("aria-describedby");
+    again.removeAttribute("aria-describedby");
     again.hidden = true;
     field.disabled = false;
     field.focus();
-    startNewDrill();
-    startNewDrill = null;
+    start();
 });
+
+// While it works through lines typed ahead, the drill lets the page have
+// a turn at least this often (in milliseconds), so that typing, scrolling
+// and painting go on during a paste of any length.
+const turn = 20;
+let turnTaken = performance.now();
+const turns = new MessageChannel();
+function takeTurn() {
+    return new Promise((resolve) => {
+        turns.port1.onmessage = resolve;
+        turns.port2.postMessage(null);
+    });
+}
 
 // What the drill's host calls.
 const page = {
     // Gives up to size bytes of what was sent and not yet read, once there
     // is any.
     async next(size) {
+        describe(field);
         while (pending.length === 0) {
             await new Promise((resolve) => {
                 wake = resolve;
             });
+            // A line comes in a task of its own, so the page has had a turn.
+            turnTaken = performance.now();
+        }
+        if (performance.now() - turnTaken > turn) {
+            await takeTurn();
+            turnTaken = performance.now();
         }
         const bytes = pending[0].subarray(0, size);
         pending[0] = pending[0].subarray(bytes.length);
@@ -125,7 +246,7 @@ const page = {
     },
 
     show(bytes) {
-        append(decoder.decode(bytes, { stream: true }));
+        append(decoder.decode(bytes, { stream: true }), true);
     },
 
     list(letter, slovak, english) {
@@ -133,11 +254,16 @@ const page = {
         for (const word of [letter, slovak, english]) {
             row.insertCell().textContent = word;
         }
+        row.cells[2].lang = "en";
     },
 
     // The drill has ended: the field takes nothing more until the learner
-    // starts a new drill.
+    // starts a new drill. The control for it carries the tally as its
+    // description, so that a screen reader reads the tally with it when
+    // the focus moves there, whether or not it had read the log's last
+    // lines yet.
     ended() {
+        describe(again);
         field.disabled = true;
         again.hidden = false;
         again.focus();
@@ -147,9 +273,49 @@ const page = {
     },
 };
 
+// When the drill cannot start (no WebAssembly, or a policy that refuses
+// it) or stops on a fault, the transcript says so and the field is closed.
+let faulted = false;
+function cannotRun() {
+    if (faulted) {
+        return;
+    }
+    faulted = true;
+    const line = newLine();
+    line.className = "fault";
+    line.textContent =
+        "Cvičenie sa v tomto prehliadači nedá spustiť. Skúste iný prehliadač alebo program spelldrill v konzole.";
+    openLine = null;
+    field.disabled = true;
+    keepInViewSoon();
+}
+
+// On a web server, the page is also a site that installs and works
+// offline, with the files beside it; opened as a file, it needs none.
+if (location.protocol === "https:" || location.protocol === "http:") {
+    for (const [rel, href] of [
+        ["manifest", "manifest.webmanifest"],
+        ["icon", "icon.svg"],
+    ]) {
+        const link = document.head.appendChild(document.createElement("link"));
+        link.rel = rel;
+        link.href = href;
+    }
+    if ("serviceWorker" in navigator) {
+        navigator.serviceWorker.register("sw.js", { updateViaCache: "none" }).catch(() => {
+            // Without the worker the page still drills; it only does not
+            // work offline.
+        });
+    }
+}
+
 field.focus();
 // The drill's script comes after this one, so that nothing typed while the
 // page loads is lost; it has run once the document is parsed.
 document.addEventListener("DOMContentLoaded", () => {
-    spelldrill({ page });
+    try {
+        spelldrill({ page, onAbort: cannotRun }).catch(cannotRun);
+    } catch {
+        cannotRun();
+    }
 });
