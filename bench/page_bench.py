@@ -16,7 +16,7 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent.parent / "tests"))
 
-import chromium  # noqa: E402
+import engines  # noqa: E402
 from texts import QUESTION, alphabet  # noqa: E402
 
 LOADS = 30  # page loads that the first question is timed over
@@ -123,7 +123,7 @@ def floor_times(browser):
         plain.write_text('<!DOCTYPE html><html lang="en"><meta charset="utf-8"><title>plain</title><p>plain</p></html>\n')
         times = []
         for _ in range(LOADS):
-            browser.get(chromium.page_url(plain))
+            browser.get(engines.page_url(plain))
             times.append(browser.execute_script(
                 "return performance.getEntriesByType('navigation')[0].domContentLoadedEventEnd"))
     return times
@@ -131,8 +131,9 @@ def floor_times(browser):
 
 def main():
     page = Path(sys.argv[1])
-    url = chromium.page_url(page)
-    with chromium.started(PATIENCE) as browser:
+    url = engines.page_url(page)
+    with engines.chromium(PATIENCE, logs=False) as chromium:
+        browser = chromium.driver
         loads = first_question_times(browser, url)
         floor = floor_times(browser)
         browser.get(url)

@@ -1,11 +1,9 @@
-"""The web page in headless Chromium, as a learner meets it: opened from
-file://, typed into, and read back. SPELLDRILL_PAGE names the page, and
-SPELLDRILL_SCREENSHOTS a folder for the screenshots a person looks at.
-Every wait is bounded by PATIENCE. After each test the browser's log must
-hold no error or warning, and the page must have asked for nothing beyond
-itself."""
+"""The web page in each browser engine, as a learner meets it: opened from
+file://, typed into, looked at and read back. Each case runs in every
+engine; the engine is part of its name."""
 
-import json
+import base64
+import hashlib
 import os
 import re
 import time
@@ -14,96 +12,11 @@ from pathlib import Path
 import pytest
 from selenium.common.exceptions import WebDriverException
 from selenium.webdriver.common.by import By
-from selenium.webdriver.common.keys import Keys
-from selenium.webdriver.support.ui import WebDriverWait
 
-import chromium
-from conftest import PATIENCE
+from pages import LABEL, browser, page  # noqa: F401 - the fixtures
 from texts import QUESTION, RIGHT, alphabet, prompt, tally, wrong
 
 ENTRIES = alphabet()
-LABEL = re.compile(re.escape(QUESTION) + r"([^\n]*)\n")
-
-
-def page_url():
-    page = os.environ.get("SPELLDRILL_PAGE")
-    if not page:
-        pytest.fail("SPELLDRILL_PAGE names no page to test")
-    return chromium.page_url(page)
-
-
-class Page:
-    """The page in a browser tab: what it shows and how a learner types."""
-
-    def __init__(self, driver):
-        self.driver = driver
-
-    def load(self):
-        self.driver.get(page_url())
-
-    def wait(self, condition, what):
-        try:
-            return WebDriverWait(self.driver, PATIENCE, poll_frequency=0.05).until(lambda _: condition())
-        except WebDriverException:
-            pytest.fail(f"waited {PATIENCE} s for {what}; the transcript: {self.transcript()!r}")
-
-    @property
-    def field(self):
-        return self.driver.find_element(By.ID, "answer")
-
-    @property
-    def new_drill(self):
-        return self.driver.find_element(By.ID, "new-drill")
-
-    def transcript(self):
-        return self.driver.execute_script("return document.getElementById('transcript').textContent")
-
-    def type(self, line):
-        """Types a line into the field and presses Enter."""
-        self.field.send_keys(line + Keys.ENTER)
-
-    def labels(self):
-        return LABEL.findall(self.transcript())
-
-    def next_label(self, asked):
-        """Waits for the question after the `asked` ones, and gives its label."""
-        labels = self.wait(lambda: len(self.labels()) > asked and self.labels(), f"question {asked + 1}")
-        return labels[asked]
-
-    def shows(self, text):
-        self.wait(lambda: self.transcript() == text, repr(text))
-
-    def focused(self, element):
-        return self.driver.switch_to.active_element == element
-
-
-@pytest.fixture(scope="module")
-def driver():
-    try:
-        with chromium.started(PATIENCE, logs=True) as browser:
-            yield browser
-    except FileNotFoundError as missing:
-        pytest.fail(str(missing))
-
-
-@pytest.fixture
-def page(driver):
-    driver.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
-    driver.get_log("browser")
-    driver.get_log("performance")
-    tab = Page(driver)
-    tab.load()
-    yield tab
-
-    logged = [entry for entry in driver.get_log("browser") if entry["level"] in ("SEVERE", "WARNING")]
-    assert logged == [], "the page logged errors"
-    requested = set()
-    for entry in driver.get_log("performance"):
-        message = json.loads(entry["message"])["message"]
-        if message["method"] == "Network.requestWillBeSent":
-            requested.add(message["params"]["request"]["url"])
-    beyond = {url for url in requested if url != page_url() and not url.startswith("data:")}
-    assert beyond == set(), "the page asked for more than itself"
 
 
 def test_asks_before_anything_is_typed(page):
@@ -111,6 +24,7 @@ def test_asks_before_anything_is_typed(page):
     assert label in ENTRIES
     page.shows(prompt(label))
     assert page.focused(page.field)
+    assert page.script("return document.querySelector('#transcript .fault')") is None
 
     inputs = page.driver.find_elements(By.CSS_SELECTOR, "input")
     assert inputs == [page.field]
@@ -165,20 +79,50 @@ class Session:
         self.page.shows(self.expected + "end\n" + tally(self.right, self.wrong))
 
 
+# Each line of the transcript as it is laid out: its text, its height, how
+# many line boxes its text takes and how wide the widest is.
+LAID_OUT = """
+const lines = [...document.querySelectorAll('#transcript > * > *')];
+return lines.map((line) => {
+    const range = document.createRange();
+    range.selectNodeContents(line);
+    const boxes = [...range.getClientRects()].filter((box) => box.width > 0);
+    return [line.textContent, line.getBoundingClientRect().height, boxes.length,
+            Math.max(0, ...boxes.map((box) => box.width))];
+});
+"""
+
+
 def test_shows_the_session_as_a_terminal_does(page):
     session = Session(page)
     session.send(session.word(), True)
     session.send(session.word().upper(), True)
     session.send("nie", False)
     # Longer than what the page hands the drill at one read, so the drill
-    # waits for the page in the middle of a word.
+    # waits for the page in the middle of a word; and longer than a line of
+    # the transcript, within which it must wrap.
     session.send("x" * 300, False)
     session.send(session.word()[:-1], False)
     session.send(f"{session.word()} nie", True, False)
     session.send("")
+    session.send("   nie     nie   ", False, False)
     session.send("End", False)
     session.stop()
-    page.driver.save_screenshot(str(screenshots() / "desktop.png"))
+    page.screenshot("desktop")
+
+    # As a terminal shows it: the empty lines a line high, the runs of
+    # blanks as wide as their letters, and nothing wider than the
+    # transcript.
+    laid_out = page.script(LAID_OUT)
+    question = next(width for text, _, _, width in laid_out if text == QUESTION)
+    letter = question / len(QUESTION.strip())
+    line_height = next(height for text, height, _, _ in laid_out if text == QUESTION)
+    empty = [height for text, height, _, _ in laid_out if text == "\n"]
+    assert len(empty) == 2 * (session.right + session.wrong) + 1
+    assert all(abs(height - line_height) < 1 for height in empty), empty
+    spaced = next(width for text, _, _, width in laid_out if text == "   nie     nie   \n")
+    assert spaced > (len("   nie     nie") - 0.5) * letter
+    assert page.script("const t = document.getElementById('transcript'); return t.scrollWidth <= t.clientWidth")
 
 
 def judged_output(transcript, typed):
@@ -191,11 +135,22 @@ def judged_output(transcript, typed):
 
 
 def test_judges_lines_typed_ahead_in_order(page):
-    # Typed at once after the page is loaded, before the drill has asked
-    # (it may not even have started): each line is read in its turn.
+    # Sent before the drill reads the first of them, after its first
+    # question: all are echoed at once, as a terminal echoes what is typed
+    # ahead, and each is then read in its turn.
+    first = page.next_label(0)
     typed = ["nie", "NIE", "end"]
-    for line in typed:
-        page.type(line)
+    page.type_ahead(typed)
+    page.wait(lambda: page.transcript().endswith(tally(0, 2)), "the tally")
+    labels = page.labels()
+    assert labels[0] == first and len(labels) == 3
+    page.shows(prompt(labels[0]) + "nie\nNIE\nend\n" + wrong(ENTRIES[labels[0]]) + prompt(labels[1])
+               + wrong(ENTRIES[labels[1]]) + prompt(labels[2]) + tally(0, 2))
+
+    # Sent while the page loads, before the drill has asked (it may not
+    # even have started): each line is still read in its turn.
+    page.load()
+    page.type_ahead(typed)
     page.wait(lambda: page.transcript().endswith(tally(0, 2)), "the tally")
     labels = page.labels()
     assert len(labels) == 3
@@ -203,19 +158,29 @@ def test_judges_lines_typed_ahead_in_order(page):
     assert judged_output(page.transcript(), typed) == expected + prompt(labels[2]) + tally(0, 2)
 
 
-def test_starts_a_new_drill_after_the_tally(page):
-    page.next_label(0)
-    page.type("end")
+@pytest.mark.parametrize(
+    "typed",
+    [["end"], ["end", "kilo", "nie"], ["end kilo nie"]],
+    ids=["end", "lines after end", "words after end"],
+)
+def test_starts_a_new_drill_after_the_tally(page, typed):
+    label = page.next_label(0)
+    page.type_ahead(typed)
     page.wait(lambda: page.transcript().endswith(tally(0, 0)), "the tally")
     page.wait(lambda: not page.field.is_enabled(), "the field to be disabled")
     ended = page.transcript()
+    assert ended == prompt(label) + "".join(line + "\n" for line in typed) + tally(0, 0)
+    assert page.new_drill.is_displayed()
+    assert page.focused(page.new_drill)
+    # Its description is the tally, read with it when the focus moves there.
+    assert page.script(DESCRIPTION, page.new_drill) == tally(0, 0)
     with pytest.raises(WebDriverException):
         page.type("kilo")
     assert page.transcript() == ended
-    assert page.new_drill.is_displayed()
-    assert page.focused(page.new_drill)
 
-    page.new_drill.click()
+    # Two clicks in one go start one drill, and nothing typed after "end"
+    # answers its first question.
+    page.script("arguments[0].click(); arguments[0].click();", page.new_drill)
     label = page.next_label(0)
     page.shows(prompt(label))
     assert page.field.is_enabled()
@@ -224,13 +189,53 @@ def test_starts_a_new_drill_after_the_tally(page):
     Session(page).stop()
 
 
+# The text that an element's aria-describedby points to, line by line.
+DESCRIPTION = """
+const ids = (arguments[0].getAttribute('aria-describedby') || '').split(' ').filter(Boolean);
+return ids.map((id) => document.getElementById(id).textContent).join('');
+"""
+
+
+def test_describes_the_field_by_the_question(page):
+    session = Session(page)
+    assert page.script(DESCRIPTION, page.field) == session.expected
+    session.send("nie nie", False, False)
+    assert page.script(DESCRIPTION, page.field) == prompt(page.labels()[-1])
+
+
 def test_shows_markup_as_text(page):
-    page.next_label(0)
     session = Session(page)
     session.send("<b>x</b>", False)
     # The transcript's only elements are its blocks of lines and the lines,
     # which hold text alone.
-    assert page.driver.execute_script("return document.querySelectorAll('b, #transcript > * > * *').length") == 0
+    assert page.script("return document.querySelectorAll('b, #transcript > * > * *').length") == 0
+
+
+# Hands the page's show path to the test: the page gives it to the drill's
+# factory when the drill starts.
+TAKE_THE_SHOW_PATH = """
+let factory;
+Object.defineProperty(window, 'spelldrill', {
+    configurable: true,
+    get() { return (module) => { window.__show = (bytes) => module.page.show(new Uint8Array(bytes)); return factory(module); }; },
+    set(made) { factory = made; },
+});
+"""
+
+
+def test_shows_text_that_comes_in_pieces(page):
+    handle = page.browser.preload(TAKE_THE_SHOW_PATH)
+    try:
+        page.load()
+        first = prompt(page.next_label(0))
+    finally:
+        page.browser.unpreload(handle)
+    # A line that comes in two flushes, and a letter whose two bytes come
+    # in two: each is shown whole, on one line of its own.
+    for piece in [b"Napi", b"ste\n", "\u017e".encode()[:1], "\u017e".encode()[1:] + b"\n"]:
+        page.script("window.__show(arguments[0])", list(piece))
+    page.shows(first + "Napiste\n\u017e\n")
+    assert [text for text, *_ in page.script(LAID_OUT)][-2:] == ["Napiste\n", "\u017e\n"]
 
 
 def test_keeps_the_newest_lines(page):
@@ -241,11 +246,7 @@ def test_keeps_the_newest_lines(page):
     # does, the page keeps the newest 10,000.
     page.next_label(0)
     answers = 1700
-    page.driver.execute_script(
-        "const field = document.getElementById('answer');"
-        "for (const line of arguments[0]) { field.value = line; field.form.requestSubmit(); }",
-        ["x"] * answers + ["end"],
-    )
+    page.type_ahead(["x"] * answers + ["end"])
     page.wait(lambda: page.transcript().endswith(tally(0, answers)), "the tally")
     kept = page.transcript()
     labels = LABEL.findall(kept)
@@ -255,27 +256,67 @@ def test_keeps_the_newest_lines(page):
     turns = "".join(prompt(label) + wrong(ENTRIES[label]) for label in labels[:-1])
     assert kept == "x\n" * 1496 + "end\n" + wrong(first) + turns + prompt(labels[-1]) + tally(0, answers)
     assert kept.count("\n") == 10_000
+    assert page.script(NEWEST_IN_VIEW)
+
+    # A new drill after a full scrollback asks its first question.
+    page.new_drill.click()
+    page.shows(prompt(page.next_label(0)))
+
+
+def test_keeps_the_end_of_long_lines(page):
+    # Lines of 700,000 and of 2**20 + 1 characters (or as many as the
+    # field holds): the transcript shows the newest 2**20 characters of what
+    # a terminal would show.
+    first = page.next_label(0)
+    most = 2**20
+    typed = page.type_ahead(["a" * 700_000, "b" * (most + 1), "end"])
+    done = "return document.getElementById('transcript').textContent.endsWith(arguments[0])"
+    page.wait(lambda: page.script(done, tally(0, 2)), "the tally")
+    kept = page.transcript()
+    second, third = page.labels()
+    whole = (prompt(first) + "".join(line + "\n" for line in typed) + wrong(ENTRIES[first]) + prompt(second)
+             + wrong(ENTRIES[second]) + prompt(third) + tally(0, 2))
+    assert len(kept) == most
+    assert whole.endswith(kept)
+
+
+def policy_directives(page):
+    policy = page.driver.find_element(By.CSS_SELECTOR, 'meta[http-equiv="Content-Security-Policy"]')
+    return {
+        words[0]: words[1:]
+        for words in (directive.split() for directive in policy.get_attribute("content").split(";"))
+    }
+
+
+def digests(page, tag):
+    """The CSP sources that allow the page's inline elements of a kind."""
+    texts = page.script(f"return [...document.querySelectorAll('{tag}')].map((e) => e.textContent)")
+    return ["'sha256-" + base64.b64encode(hashlib.sha256(text.encode()).digest()).decode() + "'" for text in texts]
 
 
 def test_allows_nothing_beyond_the_page(page):
-    policy = page.driver.find_element(By.CSS_SELECTOR, 'meta[http-equiv="Content-Security-Policy"]')
-    directives = dict(
-        (words[0], words[1:])
-        for words in (directive.split() for directive in policy.get_attribute("content").split(";"))
-    )
-    assert directives["default-src"] == ["'none'"]
-    scripts = directives["script-src"]
-    assert "'wasm-unsafe-eval'" in scripts
-    assert all(source.startswith("'sha256-") for source in scripts if source != "'wasm-unsafe-eval'")
-    assert len(scripts) == 1 + len(page.driver.find_elements(By.TAG_NAME, "script"))
-    assert directives.get("connect-src", ["data:"]) == ["data:"]
     # The drill runs, so the policy allows the page's scripts by their hashes.
     page.next_label(0)
+    directives = policy_directives(page)
+    expected = {
+        "default-src": ["'none'"],
+        "script-src": digests(page, "script") + ["'wasm-unsafe-eval'"],
+        "style-src": digests(page, "style"),
+        "connect-src": ["data:"],
+        "manifest-src": ["'self'"],
+        "worker-src": ["'self'"],
+        "img-src": ["'self'"],
+        "base-uri": ["'none'"],
+        "form-action": ["'none'"],
+    }
+    for directive, sources in expected.items():
+        assert directives.get(directive) == sources, directive
+    assert directives.keys() == expected.keys()
 
 
 def test_lists_the_alphabets(page):
     page.next_label(0)
-    rows = page.driver.execute_script(
+    rows = page.script(
         "return [...document.querySelectorAll('#alphabets tbody tr')]"
         ".map((row) => [...row.cells].map((cell) => cell.textContent))"
     )
@@ -287,74 +328,131 @@ def test_lists_the_alphabets(page):
     assert rows == expected
 
 
-def screenshots():
-    """The folder for the screenshots that a person looks at."""
-    shots = Path(os.environ.get("SPELLDRILL_SCREENSHOTS", "screenshots"))
-    shots.mkdir(parents=True, exist_ok=True)
-    return shots
+# Where a screen reader takes each part of the page to be in: the language
+# of the nearest element that says.
+LANGUAGES = """
+return [...document.querySelectorAll(arguments[0])].map((e) => e.closest('[lang]').lang);
+"""
 
 
-def test_fits_a_phone(page):
-    script = page.driver.execute_script
-    shots = screenshots()
+@pytest.mark.parametrize(
+    "parts, language",
+    [
+        ("h1, .hint, #transcript, label, summary, #alphabets thead th", "sk"),
+        ("details:first-of-type summary span, details:first-of-type thead th, "
+         "details:first-of-type tbody td:nth-child(2), details:first-of-type p", "en"),
+        ("details:first-of-type tbody td:first-child", "sk"),
+        ("#alphabets tbody td:nth-child(2)", "sk"),
+        ("#alphabets tbody td:nth-child(3)", "en"),
+    ],
+    ids=["Slovak", "the messages in English", "the messages", "Slovak words", "English words"],
+)
+def test_marks_each_language(page, parts, language):
+    page.next_label(0)
+    found = page.script(LANGUAGES, parts)
+    assert found and set(found) == {language}
 
-    def phone(height):
-        page.driver.execute_cdp_cmd(
-            "Emulation.setDeviceMetricsOverride",
-            {"width": 360, "height": height, "deviceScaleFactor": 2, "mobile": True},
-        )
 
-    def nothing_scrolls_sideways():
-        assert script("return document.documentElement.scrollWidth") <= script("return window.innerWidth")
+# Whether the newest line of the transcript is in view, in the transcript
+# and on the screen.
+NEWEST_IN_VIEW = """
+const transcript = document.getElementById('transcript');
+const lines = transcript.querySelectorAll(':scope > * > *');
+const newest = lines[lines.length - 1].getBoundingClientRect();
+const shown = transcript.getBoundingClientRect();
+return newest.bottom <= Math.min(shown.bottom, innerHeight) + 1 && newest.top >= Math.max(shown.top, 0) - 1;
+"""
 
-    def newest_line_in_view():
-        page.wait(
-            lambda: script("const t = document.getElementById('transcript');"
-                           "return t.scrollTop + t.clientHeight >= t.scrollHeight - 1"),
-            "the newest line to be in view",
-        )
+# The parts of the page that overlap another, as pairs of their names.
+OVERLAPS = """
+const parts = [...document.querySelectorAll('h1, .hint, #transcript, form, details, footer')];
+const overlaps = [];
+for (const [i, a] of parts.entries()) {
+    for (const b of parts.slice(i + 1)) {
+        const r = a.getBoundingClientRect(), s = b.getBoundingClientRect();
+        if (r.left < s.right - 0.5 && s.left < r.right - 0.5 && r.top < s.bottom - 0.5 && s.top < r.bottom - 0.5) {
+            overlaps.push([a.id || a.className || a.tagName, b.id || b.className || b.tagName]);
+        }
+    }
+}
+return overlaps;
+"""
 
-    phone(740)
+# What is in view at once: the field, and the verdict's line (the fifth
+# line from the end: then two empty ones, the question and its label).
+IN_VIEW = """
+const inView = (rect) => rect.top >= -1 && rect.bottom <= innerHeight + 1;
+const transcript = document.getElementById('transcript');
+const shown = transcript.getBoundingClientRect();
+const lines = transcript.querySelectorAll(':scope > * > *');
+const verdict = lines[lines.length - 5].getBoundingClientRect();
+return {
+    field: inView(document.getElementById('answer').getBoundingClientRect()),
+    verdict: inView(verdict) && verdict.top >= shown.top - 1 && verdict.bottom <= shown.bottom + 1,
+    sideways: document.documentElement.scrollWidth > innerWidth || transcript.scrollWidth > transcript.clientWidth,
+};
+"""
+
+
+@pytest.mark.parametrize(
+    "width, height",
+    [(320, 256), (740, 170), (320, 260), (360, 740), (1024, 768)],
+    ids=["zoomed to 400 percent", "a phone on its side, its keyboard open", "a small phone, its keyboard open",
+         "a phone", "a desktop"],
+)
+def test_fits_the_screen(page, width, height):
+    browser = page.browser
+    browser.viewport(width, height)
     page.load()
     session = Session(page)
-    session.send("a" * 80, False)
-    session.send(session.word(), True)
-    nothing_scrolls_sideways()
+    name = f"{width}x{height}"
+
+    def check():
+        assert page.script(OVERLAPS) == []
+        assert page.script(NEWEST_IN_VIEW), "the newest line is out of view"
+        seen = page.script(IN_VIEW)
+        assert seen["field"], "the field is out of view"
+        assert not seen["sideways"], "the page scrolls sideways"
+        if height >= 256:
+            assert seen["verdict"], "the verdict is out of view"
+
+    # Enough answers that the transcript is full, and a long word.
+    for answer in ["a" * 80, "nie", session.word(), "nie", "nie", "nie", "nie"]:
+        session.send(answer, answer == session.word())
+        page.wait(lambda: page.script(NEWEST_IN_VIEW), "the newest line to be in view")
+        check()
+    assert page.script("const t = document.getElementById('transcript'); return t.scrollHeight > t.clientHeight")
+
+    # The question fits on one line, in letters of 16 pixels or more.
+    laid_out = page.script(LAID_OUT)
+    assert {boxes for text, _, boxes, _ in laid_out if text == QUESTION} == {1}
     for element in ("transcript", "answer"):
-        size = script(f"return parseFloat(getComputedStyle(document.getElementById('{element}')).fontSize)")
+        size = page.script(f"return parseFloat(getComputedStyle(document.getElementById('{element}')).fontSize)")
         assert size >= 16, element
-    newest_line_in_view()
+    if (width, height) in [(320, 256), (740, 170), (360, 740)]:
+        page.screenshot(name)
 
-    # With an on-screen keyboard taking half of the screen, the field and
-    # the newest line are still in view.
-    phone(360)
-    page.wait(
-        lambda: script("return document.getElementById('answer').getBoundingClientRect().bottom") <= 360,
-        "the field to be in view above the keyboard",
-    )
-    newest_line_in_view()
-    phone(740)
-    page.driver.save_screenshot(str(shots / "phone.png"))
-
-    # The tally, and the control below the field that starts a new drill.
-    session.stop()
-    page.wait(lambda: page.new_drill.is_displayed(), "the control for a new drill")
-    newest_line_in_view()
-    nothing_scrolls_sideways()
-    page.driver.save_screenshot(str(shots / "phone-tally.png"))
-
-    script("document.querySelectorAll('details').forEach((d) => { d.open = true; });")
-    script("document.querySelector('details').scrollIntoView()")
-    nothing_scrolls_sideways()
-    page.driver.save_screenshot(str(shots / "phone-sections.png"))
+    if (width, height) == (360, 740):
+        # An on-screen keyboard that takes half of the screen.
+        browser.viewport(360, 370)
+        page.wait(lambda: page.script(NEWEST_IN_VIEW), "the newest line to be in view above the keyboard")
+        page.wait(lambda: page.script(IN_VIEW)["field"], "the field to be in view above the keyboard")
+        browser.viewport(360, 740)
+        session.stop()
+        page.wait(lambda: page.new_drill.is_displayed(), "the control for a new drill")
+        page.wait(lambda: page.script(NEWEST_IN_VIEW), "the newest line to be in view")
+        check()
+        page.screenshot(f"{name}-tally")
+        page.script("document.querySelectorAll('details').forEach((d) => { d.open = true; });"
+                    "document.querySelector('details').scrollIntoView()")
+        assert not page.script(IN_VIEW)["sideways"]
+        page.screenshot(f"{name}-sections")
 
 
 def questions_asked(page, answers):
     page.load()
     page.next_label(0)
-    for _ in range(answers):
-        page.type("x")
-    page.type("end")
+    page.type_ahead(["x"] * answers + ["end"])
     page.wait(lambda: tally(0, answers) in page.transcript(), "the tally")
     return page.labels()
 
@@ -368,3 +466,82 @@ def test_questions_vary(page):
     assert len(set(first)) >= 10, first
     time.sleep(1.1)
     assert questions_asked(page, 30) != first
+
+
+def test_says_when_the_drill_cannot_start(page):
+    handle = page.browser.preload("delete window.WebAssembly;")
+    try:
+        page.load()
+        page.wait(lambda: page.script("return document.querySelector('#transcript .fault') !== null"),
+                  "the page to say that the drill cannot start")
+    finally:
+        page.browser.unpreload(handle)
+    assert "iný prehliadač" in page.transcript()
+    assert not page.field.is_enabled()
+    # The drill's own report of why, on the console.
+    assert all("WebAssembly" in message or "wasm" in message or "Aborted" in message
+               for message in page.browser.messages())
+
+
+# A heartbeat in the page: the longest gap, in milliseconds, between ticks
+# that were due every 10, since it started.
+HEARTBEAT = """
+window.__gap = 0;
+let last = performance.now();
+window.__beat = setInterval(() => {
+    const now = performance.now();
+    window.__gap = Math.max(window.__gap, now - last);
+    last = now;
+}, 10);
+"""
+
+
+def test_stays_responsive_during_a_long_paste(page):
+    page.next_label(0)
+    words = 20_000
+    # Pasted, and then sent.
+    page.script("document.getElementById('answer').value = arguments[0]", " ".join(["x"] * words + ["end"]))
+    page.script(HEARTBEAT + "document.getElementById('answer').form.requestSubmit();")
+    page.wait(lambda: page.script("return document.getElementById('transcript').textContent.endsWith(arguments[0])",
+                                  tally(0, words)), "the tally")
+    gap = page.script("clearInterval(window.__beat); return window.__gap")
+    assert gap < 200, f"the page froze for {gap:.0f} ms"
+
+
+def axe_source():
+    path = os.environ.get("SPELLDRILL_AXE")
+    if not path:
+        pytest.fail("SPELLDRILL_AXE names no axe-core to check the page with")
+    return Path(path).read_text(encoding="utf-8")
+
+
+def test_is_accessible(page):
+    # axe-core, run in the page in each state that a learner meets, in light
+    # and dark, at a desktop's size and a phone's.
+    axe = axe_source()
+    browser = page.browser
+
+    def violations(state):
+        found = page.driver.execute_async_script(
+            axe + "; const done = arguments[arguments.length - 1];"
+            "axe.run(document, {resultTypes: ['violations']}).then("
+            "(results) => done(results.violations.map((v) => v.id + ': ' + v.nodes.map((n) => n.target).join(', '))),"
+            "(error) => done(['axe failed: ' + error]));"
+        )
+        assert found == [], f"{state}: {found}"
+
+    for dark in (False, True):
+        browser.color_scheme(dark)
+        for size in [(1024, 768), (360, 740)]:
+            browser.viewport(*size)
+            page.load()
+            session = Session(page)
+            state = f"{'dark' if dark else 'light'}, {size[0]}x{size[1]}"
+            violations(f"{state}, first question")
+            session.send("nie", False)
+            violations(f"{state}, wrong answer")
+            session.stop()
+            violations(f"{state}, tally")
+            page.script("document.querySelectorAll('details').forEach((d) => { d.open = true; })")
+            violations(f"{state}, sections open")
+    browser.color_scheme(False)

@@ -1,0 +1,142 @@
+"""The page in a browser, as a learner meets it, for the page's tests and
+the site's: fixtures that start each engine once per test module, and a
+tab that loads the page, types into it and reads it back. Every wait is
+bounded by PATIENCE. After each test the page must have logged nothing
+that its engine does not log for every page, and asked for nothing beyond
+itself and what `allowed` (a set of addresses on the test's `page`) adds.
+
+SPELLDRILL_PAGE names the page, SPELLDRILL_SCREENSHOTS a folder for the
+screenshots a person looks at, and SPELLDRILL_ENGINES the engines to run
+in (all three unless it says otherwise, as "chromium webkit").
+"""
+
+import os
+import re
+from pathlib import Path
+
+import pytest
+from selenium.common.exceptions import WebDriverException
+from selenium.webdriver.common.by import By
+from selenium.webdriver.common.keys import Keys
+from selenium.webdriver.support.ui import WebDriverWait
+
+import engines
+from conftest import PATIENCE
+from texts import QUESTION
+
+LABEL = re.compile(re.escape(QUESTION) + r"([^\n]*)\n")
+DESKTOP = (1024, 768)
+ENGINES = os.environ.get("SPELLDRILL_ENGINES", " ".join(engines.ENGINES)).split()
+
+
+def page_file():
+    page = os.environ.get("SPELLDRILL_PAGE")
+    if not page:
+        pytest.fail("SPELLDRILL_PAGE names no page to test")
+    return Path(page)
+
+
+def screenshots():
+    """The folder for the screenshots that a person looks at."""
+    shots = Path(os.environ.get("SPELLDRILL_SCREENSHOTS", "screenshots"))
+    shots.mkdir(parents=True, exist_ok=True)
+    return shots
+
+
+class Tab:
+    """The page in a browser's tab: what it shows and how a learner types."""
+
+    def __init__(self, browser, url):
+        self.browser = browser
+        self.driver = browser.driver
+        self.url = url
+        self.allowed = set()
+
+    def load(self, url=None):
+        self.browser.load(url or self.url)
+
+    def script(self, source, *args):
+        return self.driver.execute_script(source, *args)
+
+    def wait(self, condition, what):
+        try:
+            return WebDriverWait(self.driver, PATIENCE, poll_frequency=0.05).until(lambda _: condition())
+        except WebDriverException as failure:
+            pytest.fail(f"waited {PATIENCE} s for {what} ({failure.msg}); the transcript: {self.transcript()!r}")
+
+    @property
+    def field(self):
+        return self.driver.find_element(By.ID, "answer")
+
+    @property
+    def new_drill(self):
+        return self.driver.find_element(By.ID, "new-drill")
+
+    def transcript(self):
+        return self.script("return document.getElementById('transcript').textContent")
+
+    def type(self, line):
+        """Types a line into the field and presses Enter."""
+        self.field.send_keys(line + Keys.ENTER)
+
+    def type_ahead(self, lines):
+        """Sends the lines as Enter in the field sends them, all of them
+        before the drill can read the first: within one turn of the page's
+        promise jobs, which some drivers run after each submit otherwise.
+        Gives the lines as the field held them (WebKit's holds at most
+        524,288 characters)."""
+        return self.script(
+            "const field = document.getElementById('answer');"
+            "const held = arguments[0].map((line) => { field.value = line; return field.value; });"
+            "queueMicrotask(() => { for (const line of held) {"
+            " field.value = line; field.form.requestSubmit(); } });"
+            "return held;",
+            lines,
+        )
+
+    def labels(self):
+        return LABEL.findall(self.transcript())
+
+    def next_label(self, asked):
+        """Waits for the question after the `asked` ones, and gives its label."""
+        labels = self.wait(lambda: len(self.labels()) > asked and self.labels(), f"question {asked + 1}")
+        return labels[asked]
+
+    def shows(self, text):
+        self.wait(lambda: self.transcript() == text, repr(text))
+
+    def focused(self, element):
+        return self.driver.switch_to.active_element == element
+
+    def screenshot(self, name):
+        self.browser.screenshot(screenshots() / f"{self.browser.name}-{name}.png")
+
+
+@pytest.fixture(scope="module", params=ENGINES)
+def browser(request):
+    try:
+        with engines.ENGINES[request.param](PATIENCE) as started:
+            yield started
+    except FileNotFoundError as missing:
+        pytest.fail(str(missing))
+
+
+def check_quiet(tab, beyond):
+    """The page logged nothing, and asked for nothing but what `beyond`
+    allows."""
+    logged = tab.browser.messages()
+    assert logged == [], f"the page logged in {tab.browser.name}: {logged}"
+    requested = {url for url in tab.browser.requests() if beyond(url) and url not in tab.allowed}
+    assert requested == set(), f"the page asked in {tab.browser.name} for more than itself"
+
+
+@pytest.fixture
+def page(browser):
+    """The page, opened from file:// at a desktop's size."""
+    browser.viewport(*DESKTOP)
+    browser.messages()
+    browser.requests()
+    tab = Tab(browser, engines.page_url(page_file()))
+    tab.load()
+    yield tab
+    check_quiet(tab, lambda url: url != tab.url and not url.startswith("data:"))
