@@ -35,13 +35,18 @@ def main():
         "VERSION": version,
     }
     # The page fetches nothing: the drill's WebAssembly is read from the
-    # data: address in its script, which the glue code fetches.
+    # data: address in its script, which the glue code fetches. Served as a
+    # site, it links the manifest and icons beside it and registers the
+    # worker that keeps it offline.
     parts["POLICY"] = "; ".join(
         [
             "default-src 'none'",
             f"script-src {digest(parts['PAGE_SCRIPT'])} {digest(parts['DRILL_SCRIPT'])} 'wasm-unsafe-eval'",
             f"style-src {digest(parts['STYLE'])}",
             "connect-src data:",
+            "manifest-src 'self'",
+            "worker-src 'self'",
+            "img-src 'self'",
             "base-uri 'none'",
             "form-action 'none'",
         ]

@@ -1,0 +1,63 @@
+"""Makes the site: the page as index.html, with the web app manifest, the
+icons and the service worker beside it, in one folder that any web server
+can serve from any path.
+
+    make_site.py PAGE WORKER MANIFEST ICON VERSION FOLDER
+
+The icons are the SVG and PNGs made from it by rsvg-convert, which makes
+the same bytes from the same SVG every time. The worker's cache is named
+for the version and a digest of every file that it keeps.
+"""
+
+import hashlib
+import json
+import shutil
+import subprocess
+import sys
+from pathlib import Path
+
+# What the worker keeps, the page first; "./" is the folder's own address,
+# which a server answers with index.html.
+KEPT = ["./", "manifest.webmanifest", "icon.svg", "icon-192.png", "icon-512.png", "icon-maskable-512.png"]
+
+
+def png(icon, output, size, inset=0, background=None):
+    """The icon as a PNG of `size` pixels square; with `inset`, drawn that
+    far in from each edge on the background colour, as a maskable icon
+    that a phone may cut to a circle wants it."""
+    command = ["rsvg-convert", "--page-width", str(size), "--page-height", str(size),
+               "--width", str(size - 2 * inset), "--height", str(size - 2 * inset),
+               "--left", str(inset), "--top", str(inset), "--output", str(output)]
+    if background:
+        command += ["--background-color", background]
+    subprocess.run(command + [str(icon)], check=True)
+
+
+def main():
+    page, worker, manifest, icon, version, folder = (Path(argument) for argument in sys.argv[1:])
+    version = str(version)
+    if folder.exists():
+        shutil.rmtree(folder)
+    folder.mkdir(parents=True)
+    shutil.copyfile(page, folder / "index.html")
+    shutil.copyfile(manifest, folder / "manifest.webmanifest")
+    shutil.copyfile(icon, folder / "icon.svg")
+    png(icon, folder / "icon-192.png", 192)
+    png(icon, folder / "icon-512.png", 512)
+    # The whole bubble within the circle in the middle that every mask keeps.
+    background = json.loads(manifest.read_text(encoding="utf-8"))["theme_color"]
+    png(icon, folder / "icon-maskable-512.png", 512, inset=76, background=background)
+
+    digest = hashlib.sha256()
+    for name in KEPT:
+        content = (folder / (name if name != "./" else "index.html")).read_bytes()
+        digest.update(f"{name} {len(content)}\n".encode())
+        digest.update(content)
+    parts = {"@FILES@": json.dumps(KEPT), "@VERSION@": version, "@DIGEST@": digest.hexdigest()[:16]}
+    script = worker.read_text(encoding="utf-8")
+    for placeholder, value in parts.items():
+        script = script.replace(placeholder, value)
+    (folder / "sw.js").write_text(script, encoding="utf-8", newline="\n")
+
+
+main()
