@@ -47,7 +47,13 @@ for language in en sk; do
     fi
 done
 shown=$(LANG=C.UTF-8 man -L sk spelldrill 2> /dev/null)
-for heading in NÁZOV POPIS ABECEDY "NÁVRATOVÁ HODNOTA" PRÍKLADY; do
+for heading in MENO POPIS ABECEDY "NÁVRATOVÁ HODNOTA" PRÍKLADY; do
     grep -q "^$heading\$" <<< "$shown" || { echo "man -L sk spelldrill shows no $heading" >&2; exit 1; }
 done
+# man-db's whatis and apropos read the Slovak page's name line in Slovak.
+whatis_line=$(LC_ALL=C.UTF-8 lexgrog /usr/share/man/sk/man1/spelldrill.1.gz)
+if [[ $whatis_line != *'"spelldrill - cvičenie slovenskej a anglickej hláskovacej abecedy"' ]]; then
+    echo "lexgrog reads the Slovak page as: $whatis_line" >&2
+    exit 1
+fi
 echo "installed, ran, and found the manual at /usr/share/man/man1 and in Slovak"
