@@ -78,6 +78,10 @@ class Browser:
         light one."""
         raise NotImplementedError
 
+    def clear_cache(self):
+        """Empties the HTTP cache."""
+        raise NotImplementedError
+
     def load(self, url):
         self.leave()
         self.driver.get(url)
@@ -130,13 +134,28 @@ class Chromium(Browser):
             {"features": [{"name": "prefers-color-scheme", "value": "dark" if dark else "light"}]},
         )
 
+    def clear_cache(self):
+        self.driver.execute_cdp_cmd("Network.clearBrowserCache", {})
+
+    def offline(self, offline):
+        """Cuts the tab off from the network, or gives it back."""
+        self.driver.execute_cdp_cmd("Network.enable", {})
+        self.driver.execute_cdp_cmd(
+            "Network.emulateNetworkConditions",
+            {"offline": offline, "latency": 0, "downloadThroughput": -1, "uploadThroughput": -1},
+        )
+
     def leave(self):
         for entry in self.driver.get_log("browser"):
             if entry["level"] in ("SEVERE", "WARNING"):
                 self.logged.append(entry["message"])
         for entry in self.driver.get_log("performance"):
             message = json.loads(entry["message"])["message"]
-            if message["method"] == "Network.requestWillBeSent":
+            # What the browser's own pages ask for, such as its new tab
+            # page at the start, is not the page's.
+            if message["method"] == "Network.requestWillBeSent" and not message["params"].get(
+                "documentURL", ""
+            ).startswith("chrome:"):
                 self.requested.add(message["params"]["request"]["url"])
 
 
@@ -245,6 +264,9 @@ class WebKit(Captured):
 
     def color_scheme(self, dark):
         self.ask({"dark": dark})
+
+    def clear_cache(self):
+        self.ask({"clear": "cache"})
 
 
 @contextlib.contextmanager

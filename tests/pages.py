@@ -55,6 +55,10 @@ class Tab:
     def load(self, url=None):
         self.browser.load(url or self.url)
 
+    def reload(self):
+        self.browser.leave()
+        self.driver.refresh()
+
     def script(self, source, *args):
         return self.driver.execute_script(source, *args)
 
@@ -127,7 +131,7 @@ def check_quiet(tab, beyond):
     logged = tab.browser.messages()
     assert logged == [], f"the page logged in {tab.browser.name}: {logged}"
     requested = {url for url in tab.browser.requests() if beyond(url) and url not in tab.allowed}
-    assert requested == set(), f"the page asked in {tab.browser.name} for more than itself"
+    assert requested == set(), f"the page asked in {tab.browser.name} for more than itself: {requested}"
 
 
 @pytest.fixture

@@ -39,6 +39,9 @@ def test_asks_before_anything_is_typed(page):
     assert page.driver.find_element(By.CSS_SELECTOR, "label[for=answer]").text
     logs = page.driver.find_elements(By.CSS_SELECTOR, "[role=log]")
     assert [log.get_attribute("id") for log in logs] == ["transcript"]
+    # Opened as a file, it is no site: it links no manifest or icon, and
+    # registers no worker.
+    assert page.script("return document.querySelectorAll('link').length") == 0
 
 
 class Session:
@@ -93,6 +96,17 @@ return lines.map((line) => {
 """
 
 
+# The lines wider than the transcript, which would run off its side (or be
+# cut off there, since a block of lines out of sight does not paint beyond
+# itself).
+WIDER_THAN_THE_TRANSCRIPT = """
+const transcript = document.getElementById('transcript');
+return [...transcript.querySelectorAll(':scope > * > *')]
+    .filter((line) => line.scrollWidth > line.clientWidth || transcript.scrollWidth > transcript.clientWidth)
+    .map((line) => line.textContent.slice(0, 20));
+"""
+
+
 def test_shows_the_session_as_a_terminal_does(page):
     session = Session(page)
     session.send(session.word(), True)
@@ -122,7 +136,7 @@ def test_shows_the_session_as_a_terminal_does(page):
     assert all(abs(height - line_height) < 1 for height in empty), empty
     spaced = next(width for text, _, _, width in laid_out if text == "   nie     nie   \n")
     assert spaced > (len("   nie     nie") - 0.5) * letter
-    assert page.script("const t = document.getElementById('transcript'); return t.scrollWidth <= t.clientWidth")
+    assert page.script(WIDER_THAN_THE_TRANSCRIPT) == []
 
 
 def judged_output(transcript, typed):
@@ -256,7 +270,7 @@ def test_keeps_the_newest_lines(page):
     turns = "".join(prompt(label) + wrong(ENTRIES[label]) for label in labels[:-1])
     assert kept == "x\n" * 1496 + "end\n" + wrong(first) + turns + prompt(labels[-1]) + tally(0, answers)
     assert kept.count("\n") == 10_000
-    assert page.script(NEWEST_IN_VIEW)
+    page.wait(lambda: page.script(NEWEST_IN_VIEW), "the newest line to be in view")
 
     # A new drill after a full scrollback asks its first question.
     page.new_drill.click()
@@ -389,7 +403,8 @@ const verdict = lines[lines.length - 5].getBoundingClientRect();
 return {
     field: inView(document.getElementById('answer').getBoundingClientRect()),
     verdict: inView(verdict) && verdict.top >= shown.top - 1 && verdict.bottom <= shown.bottom + 1,
-    sideways: document.documentElement.scrollWidth > innerWidth || transcript.scrollWidth > transcript.clientWidth,
+    sideways: document.documentElement.scrollWidth > innerWidth || transcript.scrollWidth > transcript.clientWidth
+        || [...lines].some((line) => line.scrollWidth > line.clientWidth),
 };
 """
 
