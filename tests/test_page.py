@@ -316,7 +316,6 @@ def test_allows_nothing_beyond_the_page(page):
         "default-src": ["'none'"],
         "script-src": digests(page, "script") + ["'wasm-unsafe-eval'"],
         "style-src": digests(page, "style"),
-        "connect-src": ["data:"],
         "manifest-src": ["'self'"],
         "worker-src": ["'self'"],
         "img-src": ["'self'"],

@@ -34,16 +34,14 @@ def main():
         "DRILL_SCRIPT": inline(Path(drill_script).read_text(encoding="utf-8"), drill_script),
         "VERSION": version,
     }
-    # The page fetches nothing: the drill's WebAssembly is read from the
-    # data: address in its script, which the glue code fetches. Served as a
-    # site, it links the manifest and icons beside it and registers the
-    # worker that keeps it offline.
+    # The page fetches nothing: the drill's WebAssembly is in its script.
+    # Served as a site, it links the manifest and icons beside it and
+    # registers the worker that keeps it offline.
     parts["POLICY"] = "; ".join(
         [
             "default-src 'none'",
             f"script-src {digest(parts['PAGE_SCRIPT'])} {digest(parts['DRILL_SCRIPT'])} 'wasm-unsafe-eval'",
             f"style-src {digest(parts['STYLE'])}",
-            "connect-src data:",
             "manifest-src 'self'",
             "worker-src 'self'",
             "img-src 'self'",

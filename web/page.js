@@ -314,7 +314,7 @@ field.focus();
 // page loads is lost; it has run once the document is parsed.
 document.addEventListener("DOMContentLoaded", () => {
     try {
-        spelldrill({ page, onAbort: cannotRun }).catch(cannotRun);
+        spelldrill({ page, onAbort: cannotRun }).ready.catch(cannotRun);
     } catch {
         cannotRun();
     }
