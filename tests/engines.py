@@ -343,6 +343,9 @@ class Firefox(Captured):
             [0 if dark else 1],
         )
 
+    def clear_cache(self):
+        self.connection.chrome("Services.cache2.clear()", [])
+
 
 # The preferences of a browser under test: no first-run pages, no checks
 # for updates, and Marionette on a port of Firefox's own choosing.

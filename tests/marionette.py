@@ -42,6 +42,10 @@ COMMANDS = {
     Command.SET_WINDOW_RECT: "WebDriver:SetWindowRect",
     Command.GET_WINDOW_RECT: "WebDriver:GetWindowRect",
     Command.W3C_GET_CURRENT_WINDOW_HANDLE: "WebDriver:GetWindowHandle",
+    Command.W3C_GET_WINDOW_HANDLES: "WebDriver:GetWindowHandles",
+    Command.NEW_WINDOW: "WebDriver:NewWindow",
+    Command.SWITCH_TO_WINDOW: "WebDriver:SwitchToWindow",
+    Command.CLOSE: "WebDriver:CloseWindow",
     Command.W3C_ACTIONS: "WebDriver:PerformActions",
     Command.W3C_CLEAR_ACTIONS: "WebDriver:ReleaseActions",
 }

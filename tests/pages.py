@@ -55,9 +55,6 @@ class Tab:
     def load(self, url=None):
         self.browser.load(url or self.url)
 
-    def reload(self):
-        self.browser.leave()
-        self.driver.refresh()
 
     def script(self, source, *args):
         return self.driver.execute_script(source, *args)
