@@ -6,6 +6,8 @@
 #   spelldrill-VERSION-win64.zip           spelldrill.exe, README.md, README.sk.md,
 #                                          LICENSE
 #   spelldrill-VERSION.html                the drill as one web page
+#   spelldrill-VERSION-site.zip            the page as a site: index.html,
+#                                          manifest, icons, service worker
 #   spelldrill-VERSION.tar.gz              the source, under spelldrill-VERSION/
 #   SHA256SUMS                             for sha256sum -c
 #
@@ -71,6 +73,17 @@ touch -d "@$SOURCE_DATE_EPOCH" "$zipped"/*
 (cd "$source" && cmake --preset web -DBUILD_TESTING=OFF > "$work/configure-web.log" &&
     cmake --build --preset web)
 cp "$source/build/web/spelldrill.html" "$dist/$name.html"
+# The site's files at the zip's root, so that it unzips into any folder
+# that a web server serves; in a fixed order, like the Windows zip's.
+site=$source/build/web/site
+site_files=(index.html manifest.webmanifest sw.js icon.svg icon-192.png icon-512.png icon-maskable-512.png)
+if [[ $(cd "$site" && ls | sort) != $(printf '%s\n' "${site_files[@]}" | sort) ]]; then
+    echo "release: the site holds $(cd "$site" && ls | tr '\n' ' ')" >&2
+    exit 1
+fi
+chmod 644 "$site"/*
+touch -d "@$SOURCE_DATE_EPOCH" "$site"/*
+(cd "$site" && zip -q -X -9 "$dist/$name-site.zip" "${site_files[@]}")
 
 (cd "$dist" && sha256sum -- *.deb *.zip *.html *.tar.gz > SHA256SUMS)
 echo "release: dist/ holds $(git rev-parse --short HEAD):"

@@ -5,8 +5,9 @@
 # as their users meet them: the sums; both Debian packages linted, the
 # amd64 one installed, run and removed, the arm64 one unpacked and its
 # program driven under qemu; the Windows exe from the zip driven under wine;
-# the web page driven in headless Chromium; and the source tarball built
-# and started with the README's run command.
+# the web page driven in each browser engine; the site zip's files, served
+# and used offline in Chromium; and the source tarball built and started
+# with the README's run command.
 #
 # Installing the package and the run command's packages needs root: without
 # it the test is skipped (exit status 77).
@@ -102,6 +103,19 @@ echo "== the web page"
 pages=("$dist"/spelldrill-*.html)
 SPELLDRILL_PAGE=${pages[0]} SPELLDRILL_SCREENSHOTS=$work/screenshots PYTHONDONTWRITEBYTECODE=1 \
     /usr/bin/python3 -m pytest -q -p no:cacheprovider "$here/test_page.py" -k test_shows_the_session_as_a_terminal_does
+
+echo "== the site"
+sites=("$dist"/spelldrill-*-site.zip)
+unzip -q "${sites[0]}" -d "$work/site"
+listed=$(unzip -Z1 "${sites[0]}" | tr '\n' ' ')
+if [[ $listed != "index.html manifest.webmanifest sw.js icon.svg icon-192.png icon-512.png icon-maskable-512.png " ]]; then
+    echo "the site zip holds: $listed" >&2
+    exit 1
+fi
+# Its page is the released page, byte for byte.
+cmp "$work/site/index.html" "${pages[0]}"
+SPELLDRILL_PAGE=${pages[0]} SPELLDRILL_SITE=$work/site SPELLDRILL_ENGINES=chromium PYTHONDONTWRITEBYTECODE=1 \
+    /usr/bin/python3 -m pytest -q -p no:cacheprovider "$here/test_site.py" -k "installable or offline"
 
 echo "== the source tarball"
 tarballs=("$dist"/spelldrill-*.tar.gz)
