@@ -1,14 +1,18 @@
-"""Measures the web page in headless Chromium: its size, the time from
-navigation to the first question on the page, and the time from Enter to
-the verdict and the next question over a long session.
+"""Measures the web page in headless Chromium: its size; the time from
+navigation to the first question on the page, and where that time goes;
+and the time from Enter to the verdict and the next question on the
+screen, over a session long enough to fill the transcript's scrollback
+many times over.
 
     python3 page_bench.py PAGE
 
-Times are taken in the page with performance.now(); each ends when the text
-is in the document and laid out, before it is painted.
+Times are taken in the page with performance.now(). The first question
+counts as there once it is in the document and laid out; the next question
+after Enter once the frame that shows it has been painted.
 """
 
 import json
+import re
 import statistics
 import sys
 import tempfile
@@ -20,8 +24,9 @@ import engines  # noqa: E402
 from texts import QUESTION, alphabet  # noqa: E402
 
 LOADS = 30  # page loads that the first question is timed over
-ANSWERS = 1000  # answers in the session that Enter is timed over
-PATIENCE = 300  # seconds that any one step may take
+ANSWERS = 200  # answers in the session that Enter is timed over
+EDGE = 200  # answers at each end of the session whose medians are compared
+PATIENCE = 900  # seconds that any one step may take
 
 # The text at the end of the transcript, gathered from its last text nodes
 # however the page holds them, so that looking costs the same at every
@@ -48,14 +53,35 @@ function asked(transcript) {
 }
 """
 
-# Installed before the page's own scripts: notes when the first question
-# is on the page and laid out.
+# Installed before the page's own scripts: notes when the drill's
+# WebAssembly is decoded from the base64 in its script, compiled and
+# instantiated, and when the first question is in the document and laid
+# out.
 FIRST_QUESTION = ASKED + r"""
+window.parts = {};
+const decode = window.atob;
+window.atob = (text) => {
+    parts.decoding = performance.now();
+    return decode(text);
+};
+const [Module, Instance] = [WebAssembly.Module, WebAssembly.Instance];
+WebAssembly.Module = function (bytes) {
+    parts.compiling = performance.now();
+    const module = new Module(bytes);
+    parts.compiled = performance.now();
+    return module;
+};
+WebAssembly.Instance = function (module, imports) {
+    parts.instantiating = performance.now();
+    const instance = new Instance(module, imports);
+    parts.instantiated = performance.now();
+    return instance;
+};
 new MutationObserver((records, observer) => {
     const transcript = document.getElementById('transcript');
     if (transcript && asked(transcript) !== null) {
         void transcript.scrollHeight;
-        window.firstQuestion = performance.now();
+        parts.question = performance.now();
         observer.disconnect();
     }
 }).observe(document, {childList: true, subtree: true, characterData: true});
@@ -63,20 +89,26 @@ new MutationObserver((records, observer) => {
 
 # A session of arguments[0] answers, every other one right (arguments[1]
 # gives each question's answer word), each sent as Enter in the field sends
-# it; reports each answer's time from Enter to the next question.
+# it; reports each answer's time from Enter until the frame that shows the
+# next question has been painted: a task posted from the frame's animation
+# callback runs once it has.
 SESSION = ASKED + r"""
 const [answers, words, done] = arguments;
 const transcript = document.getElementById('transcript');
 const form = document.getElementById('answer-form');
 const field = document.getElementById('answer');
+const painted = () => new Promise((resolve) => requestAnimationFrame(() => {
+    const channel = new MessageChannel();
+    channel.port1.onmessage = () => resolve(performance.now());
+    channel.port2.postMessage(null);
+}));
 function nextQuestion() {
     return new Promise((resolve) => {
         const observer = new MutationObserver(() => {
             const label = asked(transcript);
             if (label !== null) {
-                void transcript.scrollHeight;
                 observer.disconnect();
-                resolve([performance.now(), label]);
+                painted().then((at) => resolve([at, label]));
             }
         });
         observer.observe(transcript, {childList: true, subtree: true, characterData: true});
@@ -97,62 +129,107 @@ function nextQuestion() {
         [at, label] = await shown;
         times.push(at - sent);
     }
-    done(times);
+    done([times, transcript.textContent.split('\n').length - 1]);
 })();
 """
 
 
 def first_question_times(browser, url):
-    browser.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": FIRST_QUESTION})
+    """Each load's parts: the time to the end of parsing the document (which
+    runs both scripts, the drill's only defining itself), and to each step
+    after it."""
+    handle = browser.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": FIRST_QUESTION})
     # A blank page first, so that the browser's own start is not counted.
+    browser.get("about:blank")
+    loads = []
+    for _ in range(LOADS):
+        browser.get(url)
+        loads.append(browser.execute_async_script(
+            "const done = arguments[0];"
+            "(function check() {"
+            " if (window.parts.question === undefined) { setTimeout(check, 5); return; }"
+            " const parsed = performance.getEntriesByType('navigation')[0].domContentLoadedEventStart;"
+            " done(Object.assign({parsed}, window.parts)); })();"))
+    browser.execute_cdp_cmd("Page.removeScriptToEvaluateOnNewDocument", handle)
+    return loads
+
+
+# Installed before a page's own scripts: notes when the page, parsed, is
+# laid out.
+LAID_OUT = """
+document.addEventListener('DOMContentLoaded', () => {
+    void document.body.offsetHeight;
+    window.laidOut = performance.now();
+});
+"""
+
+
+def laid_out_times(browser, file):
+    """The same browser's time from navigation until a page is parsed and
+    laid out, as a first load and the loads after it."""
+    handle = browser.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": LAID_OUT})
     browser.get("about:blank")
     times = []
     for _ in range(LOADS):
-        browser.get(url)
-        times.append(browser.execute_async_script(
-            "const done = arguments[0];"
-            "(function check() { window.firstQuestion === undefined ? setTimeout(check, 5) : done(window.firstQuestion); })();"))
+        browser.get(engines.page_url(file))
+        times.append(browser.execute_script("return window.laidOut"))
+    browser.execute_cdp_cmd("Page.removeScriptToEvaluateOnNewDocument", handle)
     return times
 
 
-def floor_times(browser):
-    """The same browser's time from navigation to the end of parsing for a
-    page of one paragraph: what any page takes here before its own work."""
-    with tempfile.TemporaryDirectory() as folder:
-        plain = Path(folder) / "plain.html"
-        plain.write_text('<!DOCTYPE html><html lang="en"><meta charset="utf-8"><title>plain</title><p>plain</p></html>\n')
-        times = []
-        for _ in range(LOADS):
-            browser.get(engines.page_url(plain))
-            times.append(browser.execute_script(
-                "return performance.getEntriesByType('navigation')[0].domContentLoadedEventEnd"))
-    return times
+def show(name, value, unit="ms"):
+    print(f"{name:58} {value:10.2f} {unit}")
 
 
 def main():
     page = Path(sys.argv[1])
     url = engines.page_url(page)
+    # The floors, each in a browser of its own, so that each first load is
+    # one: a page of one paragraph (what any page takes here), and the page
+    # with its markup and style but no scripts (what the browser takes for
+    # the page's own fonts and layout, before the drill does anything).
+    floor = {}
+    with tempfile.TemporaryDirectory() as folder:
+        plain = Path(folder) / "plain.html"
+        plain.write_text('<!DOCTYPE html><html lang="en"><meta charset="utf-8"><title>plain</title><p>plain</p></html>\n')
+        still = Path(folder) / "still.html"
+        still.write_text(re.sub(r"<script>.*?</script>", "", page.read_text(encoding="utf-8"), flags=re.S),
+                         encoding="utf-8")
+        for name, file in [("plain", plain), ("still", still)]:
+            with engines.chromium(PATIENCE, logs=False) as chromium:
+                floor[name] = laid_out_times(chromium.driver, file)
     with engines.chromium(PATIENCE, logs=False) as chromium:
         browser = chromium.driver
         loads = first_question_times(browser, url)
-        floor = floor_times(browser)
         browser.get(url)
-        answers = browser.execute_async_script(SESSION, ANSWERS, alphabet())
+        answers, kept = browser.execute_async_script(SESSION, ANSWERS, alphabet())
 
     size = page.stat().st_size
-    first, last = answers[:100], answers[-100:]
     print()
-    print(f"{'page size':48} {size:>10,} bytes ({size / 1024:.1f} KiB)")
-    print(f"{'navigation to first question, first load (ms)':48} {loads[0]:10.1f}")
-    print(f"{f'navigation to first question, median of {LOADS - 1} more (ms)':48} {statistics.median(loads[1:]):10.1f}")
-    print(f"{f'navigation to first question, slowest of them (ms)':48} {max(loads[1:]):10.1f}")
-    print(f"{'a page of one paragraph, first load (ms)':48} {floor[0]:10.1f}")
-    print(f"{f'a page of one paragraph, median of {LOADS - 1} more (ms)':48} {statistics.median(floor[1:]):10.1f}")
-    print(f"{f'Enter to next question, median of {ANSWERS:,} (ms)':48} {statistics.median(answers):10.2f}")
-    for name, hundred in [("first", first), ("last", last)]:
-        print(f"{f'Enter to next question, {name} 100, median (ms)':48} {statistics.median(hundred):10.2f}")
-        print(f"{f'Enter to next question, {name} 100, mean (ms)':48} {statistics.mean(hundred):10.2f}")
-    print(f"{'Enter to next question, slowest (ms)':48} {max(answers):10.2f}")
+    print(f"{'page size':58} {size:>10,} bytes ({size / 1024:.1f} KiB)")
+    print("navigation to the first question, and where it goes (ms):")
+    print(f"{'':34} {'first load':>12} {'median of ' + str(LOADS - 1) + ' more':>23}")
+    rows = [
+        ("to the end of parsing (both scripts run)", lambda p: p["parsed"]),
+        ("then to the drill's start", lambda p: p["decoding"] - p["parsed"]),
+        ("decoding its WebAssembly from base64", lambda p: p["compiling"] - p["decoding"]),
+        ("compiling it", lambda p: p["compiled"] - p["compiling"]),
+        ("instantiating it", lambda p: p["instantiated"] - p["instantiating"]),
+        ("then to the first question laid out", lambda p: p["question"] - p["instantiated"]),
+        ("in all", lambda p: p["question"]),
+    ]
+    for name, part in rows:
+        print(f"  {name:40} {part(loads[0]):10.1f} {statistics.median(part(p) for p in loads[1:]):18.1f}")
+    print(f"  {'slowest of the ' + str(LOADS - 1) + ' more, in all':40} {'':10} {max(p['question'] for p in loads[1:]):18.1f}")
+    for name, part in [("a page of one paragraph", "plain"), ("the page without its scripts", "still")]:
+        print(f"  {name + ', to laid out':40} {floor[part][0]:10.1f} {statistics.median(floor[part][1:]):18.1f}")
+    first, last = answers[:EDGE], answers[-EDGE:]
+    show(f"Enter to the next question painted, median of {ANSWERS:,}", statistics.median(answers))
+    show(f"  the first {EDGE}, median", statistics.median(first))
+    show(f"  the last {EDGE}, median", statistics.median(last))
+    show("  the last over the first", statistics.median(last) / statistics.median(first), "x")
+    show("  slowest", max(answers))
+    print(f"{'lines kept in the transcript at the end':58} {kept:10,}")
 
 
 if __name__ == "__main__":
