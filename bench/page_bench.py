@@ -24,7 +24,7 @@ import engines  # noqa: E402
 from texts import QUESTION, alphabet  # noqa: E402
 
 LOADS = 30  # page loads that the first question is timed over
-ANSWERS = 200  # answers in the session that Enter is timed over
+ANSWERS = 20_000  # answers in the session that Enter is timed over
 EDGE = 200  # answers at each end of the session whose medians are compared
 PATIENCE = 900  # seconds that any one step may take
 
@@ -219,7 +219,11 @@ def main():
         ("in all", lambda p: p["question"]),
     ]
     for name, part in rows:
-        print(f"  {name:40} {part(loads[0]):10.1f} {statistics.median(part(p) for p in loads[1:]):18.1f}")
+        try:
+            print(f"  {name:40} {part(loads[0]):10.1f} {statistics.median(part(p) for p in loads[1:]):18.1f}")
+        except KeyError:
+            # A page that starts its drill otherwise shows only the sum.
+            print(f"  {name:40} {'-':>10} {'-':>18}")
     print(f"  {'slowest of the ' + str(LOADS - 1) + ' more, in all':40} {'':10} {max(p['question'] for p in loads[1:]):18.1f}")
     for name, part in [("a page of one paragraph", "plain"), ("the page without its scripts", "still")]:
         print(f"  {name + ', to laid out':40} {floor[part][0]:10.1f} {statistics.median(floor[part][1:]):18.1f}")
