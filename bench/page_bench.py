@@ -8,7 +8,8 @@ many times over.
 
 Times are taken in the page with performance.now(). The first question
 counts as there once it is in the document and laid out; the next question
-after Enter once the frame that shows it has been painted.
+after Enter both once it is laid out and once the frame that shows it has
+been painted.
 """
 
 import json
@@ -89,9 +90,10 @@ new MutationObserver((records, observer) => {
 
 # A session of arguments[0] answers, every other one right (arguments[1]
 # gives each question's answer word), each sent as Enter in the field sends
-# it; reports each answer's time from Enter until the frame that shows the
-# next question has been painted: a task posted from the frame's animation
-# callback runs once it has.
+# it; reports each answer's time from Enter until the next question is in
+# the document and laid out (the page's own work), and until the frame that
+# shows it has been painted (a task posted from the frame's animation
+# callback runs once it has), which the frames of the screen round up.
 SESSION = ASKED + r"""
 const [answers, words, done] = arguments;
 const transcript = document.getElementById('transcript');
@@ -108,7 +110,9 @@ function nextQuestion() {
             const label = asked(transcript);
             if (label !== null) {
                 observer.disconnect();
-                painted().then((at) => resolve([at, label]));
+                void transcript.scrollHeight;
+                const laidOut = performance.now();
+                painted().then((at) => resolve([laidOut, at, label]));
             }
         });
         observer.observe(transcript, {childList: true, subtree: true, characterData: true});
@@ -119,15 +123,16 @@ function nextQuestion() {
     while (label === null) {
         [, label] = await nextQuestion();
     }
-    const times = [];
+    const times = [[], []];
     for (let i = 0; i < answers; ++i) {
         field.value = i % 2 === 0 ? words[label] : 'nie';
         const shown = nextQuestion();
         const sent = performance.now();
         form.requestSubmit();
-        let at;
-        [at, label] = await shown;
-        times.push(at - sent);
+        let laidOut, at;
+        [laidOut, at, label] = await shown;
+        times[0].push(laidOut - sent);
+        times[1].push(at - sent);
     }
     done([times, transcript.textContent.split('\n').length - 1]);
 })();
@@ -227,12 +232,13 @@ def main():
     print(f"  {'slowest of the ' + str(LOADS - 1) + ' more, in all':40} {'':10} {max(p['question'] for p in loads[1:]):18.1f}")
     for name, part in [("a page of one paragraph", "plain"), ("the page without its scripts", "still")]:
         print(f"  {name + ', to laid out':40} {floor[part][0]:10.1f} {statistics.median(floor[part][1:]):18.1f}")
-    first, last = answers[:EDGE], answers[-EDGE:]
-    show(f"Enter to the next question painted, median of {ANSWERS:,}", statistics.median(answers))
-    show(f"  the first {EDGE}, median", statistics.median(first))
-    show(f"  the last {EDGE}, median", statistics.median(last))
-    show("  the last over the first", statistics.median(last) / statistics.median(first), "x")
-    show("  slowest", max(answers))
+    for name, times in [("laid out", answers[0]), ("painted", answers[1])]:
+        first, last = statistics.median(times[:EDGE]), statistics.median(times[-EDGE:])
+        show(f"Enter to the next question {name}, median of {ANSWERS:,}", statistics.median(times))
+        show(f"  the first {EDGE}, median", first)
+        show(f"  the last {EDGE}, median", last)
+        show("  the last over the first", last / first, "x")
+        show("  slowest", max(times))
     print(f"{'lines kept in the transcript at the end':58} {kept:10,}")
 
 
