@@ -97,12 +97,12 @@ function dropOldest() {
     }
     while (characters > mostCharacters) {
         const oldest = transcript.firstElementChild.firstElementChild;
-        const length = oldest.textContent.length;
-        if (characters - length >= mostCharacters) {
+        const text = oldest.textContent;
+        if (characters - text.length >= mostCharacters) {
             dropOldestLine();
         } else {
-            const kept = endOf(oldest.textContent, length - (characters - mostCharacters));
-            characters -= length - kept.length;
+            const kept = endOf(text, text.length - (characters - mostCharacters));
+            characters -= text.length - kept.length;
             oldest.textContent = kept;
         }
     }
@@ -123,14 +123,9 @@ function mayCollapse(line) {
 function append(text, fromDrill) {
     for (let start = 0; start < text.length; ) {
         const end = text.indexOf("\n", start) + 1 || text.length;
-        let piece = text.slice(start, end);
-        if (piece.length >= mostCharacters) {
-            // Nothing before it would be kept, nor all of it.
-            while (lines > 0) {
-                dropOldestLine();
-            }
-            piece = endOf(piece, mostCharacters);
-        }
+        // Of a piece longer than the transcript keeps, only the end that it
+        // would keep goes into the document.
+        const piece = endOf(text.slice(start, end), mostCharacters);
         if (openLine === null) {
             openLine = newLine();
         }
