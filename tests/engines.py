@@ -56,6 +56,9 @@ class Browser:
     allowed = {}
 
     def __init__(self, driver, patience):
+        # Page loads and scripts give up after `patience` seconds.
+        driver.set_page_load_timeout(patience)
+        driver.set_script_timeout(patience)
         self.driver = driver
         self.patience = patience
         self.logged = []
@@ -161,8 +164,7 @@ class Chromium(Browser):
 
 @contextlib.contextmanager
 def chromium(patience, logs=True):
-    """Headless Chromium whose page loads and scripts give up after
-    `patience` seconds; with `logs`, it keeps the console's and the
+    """Headless Chromium; with `logs`, it keeps the console's and the
     network's log."""
     with tempfile.TemporaryDirectory(prefix="spelldrill-chromium-", ignore_cleanup_errors=True) as folder:
         options = webdriver.ChromeOptions()
@@ -190,8 +192,6 @@ def chromium(patience, logs=True):
         )
         driver = webdriver.Chrome(service=service, options=options)
         try:
-            driver.set_page_load_timeout(patience)
-            driver.set_script_timeout(patience)
             yield Chromium(driver, patience)
         finally:
             driver.quit()
@@ -315,8 +315,6 @@ def webkit(patience):
             try:
                 driver = webdriver.Remote(command_executor=service.service_url, options=options)
                 try:
-                    driver.set_page_load_timeout(patience)
-                    driver.set_script_timeout(patience)
                     yield WebKit(driver, patience, console)
                 finally:
                     driver.quit()
@@ -385,8 +383,6 @@ def firefox(patience):
             connection = marionette.Connection(profile, patience)
             driver = webdriver.Remote(command_executor=connection, options=webdriver.FirefoxOptions())
             try:
-                driver.set_page_load_timeout(patience)
-                driver.set_script_timeout(patience)
                 browser = Firefox(driver, patience, connection)
                 browser.preload(CAPTURE)
                 yield browser

@@ -3,7 +3,7 @@ the site's: fixtures that start each engine once per test module, and a
 tab that loads the page, types into it and reads it back. Every wait is
 bounded by PATIENCE. After each test the page must have logged nothing
 that its engine does not log for every page, and asked for nothing beyond
-itself and what `allowed` (a set of addresses on the test's `page`) adds.
+itself.
 
 SPELLDRILL_PAGE names the page, SPELLDRILL_SCREENSHOTS a folder for the
 screenshots a person looks at, and SPELLDRILL_ENGINES the engines to run
@@ -50,7 +50,6 @@ class Tab:
         self.browser = browser
         self.driver = browser.driver
         self.url = url
-        self.allowed = set()
 
     def load(self, url=None):
         self.browser.load(url or self.url)
@@ -127,7 +126,7 @@ def check_quiet(tab, beyond):
     allows."""
     logged = tab.browser.messages()
     assert logged == [], f"the page logged in {tab.browser.name}: {logged}"
-    requested = {url for url in tab.browser.requests() if beyond(url) and url not in tab.allowed}
+    requested = {url for url in tab.browser.requests() if beyond(url)}
     assert requested == set(), f"the page asked in {tab.browser.name} for more than itself: {requested}"
 
 

@@ -90,12 +90,12 @@ class Server:
         self.server = None
 
 
-def unzip(site, folder):
+def unzip(site, folder, dated=UNZIPPED):
     """The site's files in `folder`, dated as unzip leaves them."""
     folder.mkdir(parents=True, exist_ok=True)
     for file in site.iterdir():
         shutil.copyfile(file, folder / file.name)
-        os.utime(folder / file.name, (UNZIPPED, UNZIPPED))
+        os.utime(folder / file.name, (dated, dated))
 
 
 def release(folder, tmp_path, change):
@@ -109,9 +109,7 @@ def release(folder, tmp_path, change):
     subprocess.run([sys.executable, str(WEB / "make_site.py"), str(changed), str(WEB / "sw.js"),
                     str(WEB / "manifest.webmanifest"), str(WEB / "icon.svg"), "1.0.0", str(made)], check=True)
     # Older by their dates than the release before, as after a rollback.
-    unzip(made, folder)
-    for file in folder.iterdir():
-        os.utime(file, (UNZIPPED - 1000, UNZIPPED - 1000))
+    unzip(made, folder, dated=UNZIPPED - 1000)
 
 
 def site_folder():
