@@ -139,26 +139,6 @@ function nextQuestion() {
 """
 
 
-def first_question_times(browser, url):
-    """Each load's parts: the time to the end of parsing the document (which
-    runs both scripts, the drill's only defining itself), and to each step
-    after it."""
-    handle = browser.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": FIRST_QUESTION})
-    # A blank page first, so that the browser's own start is not counted.
-    browser.get("about:blank")
-    loads = []
-    for _ in range(LOADS):
-        browser.get(url)
-        loads.append(browser.execute_async_script(
-            "const done = arguments[0];"
-            "(function check() {"
-            " if (window.parts.question === undefined) { setTimeout(check, 5); return; }"
-            " const parsed = performance.getEntriesByType('navigation')[0].domContentLoadedEventStart;"
-            " done(Object.assign({parsed}, window.parts)); })();"))
-    browser.execute_cdp_cmd("Page.removeScriptToEvaluateOnNewDocument", handle)
-    return loads
-
-
 # Installed before a page's own scripts: notes when the page, parsed, is
 # laid out.
 LAID_OUT = """
@@ -169,17 +149,36 @@ document.addEventListener('DOMContentLoaded', () => {
 """
 
 
-def laid_out_times(browser, file):
+def timed_loads(chromium, url, before, taken):
+    """Loads `url` LOADS times, after a blank page so that the browser's own
+    start is not counted, with the script `before` run ahead of each load's
+    own; gives for each load the value of the expression `taken` once it has
+    one."""
+    handle = chromium.preload(before)
+    chromium.driver.get("about:blank")
+    loads = []
+    for _ in range(LOADS):
+        chromium.driver.get(url)
+        loads.append(chromium.driver.execute_async_script(
+            "const done = arguments[0];"
+            f"(function check() {{ const found = {taken}; found ? done(found) : setTimeout(check, 5); }})();"))
+    chromium.unpreload(handle)
+    return loads
+
+
+def first_question_times(chromium, url):
+    """Each load's parts: the time to the end of parsing the document (which
+    runs both scripts, the drill's only defining itself), and to each step
+    after it."""
+    return timed_loads(chromium, url, FIRST_QUESTION,
+                       "window.parts.question !== undefined && Object.assign({parsed: "
+                       "performance.getEntriesByType('navigation')[0].domContentLoadedEventStart}, window.parts)")
+
+
+def laid_out_times(chromium, file):
     """The same browser's time from navigation until a page is parsed and
     laid out, as a first load and the loads after it."""
-    handle = browser.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": LAID_OUT})
-    browser.get("about:blank")
-    times = []
-    for _ in range(LOADS):
-        browser.get(engines.page_url(file))
-        times.append(browser.execute_script("return window.laidOut"))
-    browser.execute_cdp_cmd("Page.removeScriptToEvaluateOnNewDocument", handle)
-    return times
+    return timed_loads(chromium, engines.page_url(file), LAID_OUT, "window.laidOut")
 
 
 def show(name, value, unit="ms"):
@@ -202,12 +201,11 @@ def main():
                          encoding="utf-8")
         for name, file in [("plain", plain), ("still", still)]:
             with engines.chromium(PATIENCE, logs=False) as chromium:
-                floor[name] = laid_out_times(chromium.driver, file)
+                floor[name] = laid_out_times(chromium, file)
     with engines.chromium(PATIENCE, logs=False) as chromium:
-        browser = chromium.driver
-        loads = first_question_times(browser, url)
-        browser.get(url)
-        answers, kept = browser.execute_async_script(SESSION, ANSWERS, alphabet())
+        loads = first_question_times(chromium, url)
+        chromium.driver.get(url)
+        answers, kept = chromium.driver.execute_async_script(SESSION, ANSWERS, alphabet())
 
     size = page.stat().st_size
     print()
