@@ -10,10 +10,8 @@ deb=$(realpath "$1")
 echo "== $deb"
 dpkg-deb -c "$deb"
 
-# The one warning allowed is for a first release that closes no Debian bug:
-# the package is not an upload to Debian.
 echo "== lintian"
-lintian --fail-on error,warning --suppress-tags initial-upload-closes-no-bugs --info "$deb"
+lintian --fail-on error,warning,info,pedantic --info --pedantic "$deb"
 
 architecture=$(dpkg-deb -f "$deb" Architecture)
 if [[ $architecture != "$(dpkg --print-architecture)" ]]; then
@@ -52,7 +50,7 @@ for heading in MENO POPIS ABECEDY "NÁVRATOVÁ HODNOTA" PRÍKLADY; do
 done
 # man-db's whatis and apropos read the Slovak page's name line in Slovak.
 whatis_line=$(LC_ALL=C.UTF-8 lexgrog /usr/share/man/sk/man1/spelldrill.1.gz)
-if [[ $whatis_line != *'"spelldrill - cvičenie slovenskej a anglickej hláskovacej abecedy"' ]]; then
+if [[ $whatis_line != *'"spelldrill - cvičenie slovenskej a anglickej hláskovacej abecedy, s textami v slovenčine"' ]]; then
     echo "lexgrog reads the Slovak page as: $whatis_line" >&2
     exit 1
 fi

@@ -50,8 +50,25 @@ scripted_session() {
 }
 
 echo "== the Debian packages"
-amd64=("$dist"/spelldrill_*_amd64.deb)
-arm64=("$dist"/spelldrill_*_arm64.deb)
+tarballs=("$dist"/spelldrill-*.tar.gz)
+version=$(basename "${tarballs[0]}" .tar.gz)
+version=${version#spelldrill-}
+# The revision says that the packages are this project's own, which a
+# distribution's first package of the version (-1) replaces.
+amd64=("$dist/spelldrill_$version-0upstream1_amd64.deb")
+arm64=("$dist/spelldrill_$version-0upstream1_arm64.deb")
+description=$(dpkg-deb -f "${amd64[0]}" Description)
+for deb in "${amd64[0]}" "${arm64[0]}"; do
+    if [[ $(dpkg-deb -f "$deb" Version) != "$version-0upstream1" ]]; then
+        echo "$deb is version $(dpkg-deb -f "$deb" Version)" >&2
+        exit 1
+    fi
+    if [[ $(dpkg-deb -f "$deb" Description) != "$description" ||
+          $(head -n 1 <<< "$description") != *", with texts in Slovak" || $description != *"talks in"$'\n'" Slovak"* ]]; then
+        printf '%s says of itself:\n%s\n' "$deb" "$(dpkg-deb -f "$deb" Description)" >&2
+        exit 1
+    fi
+done
 "$here/package_test.sh" "${amd64[0]}"
 "$here/package_test.sh" "${arm64[0]}"
 dpkg-deb -x "${arm64[0]}" "$work/arm64"
@@ -70,6 +87,13 @@ newest_versions() {
         awk -F_ '{ newest[$1] = $2 } END { for (library in newest) print library, newest[library] }'
 }
 dpkg-deb -x "${amd64[0]}" "$work/amd64"
+# Neither program carries the compiler's version in a .comment section.
+for program in "$work/amd64/usr/bin/spelldrill" "$work/arm64/usr/bin/spelldrill"; do
+    if readelf -S --wide "$program" | grep -q '\.comment'; then
+        echo "$program has a .comment section" >&2
+        exit 1
+    fi
+done
 amd64_newest=$(newest_versions "$work/amd64/usr/bin/spelldrill")
 while read -r library version; do
     amd64_version=$(awk -v library="$library" '$1 == library { print $2 }' <<< "$amd64_newest")
@@ -84,9 +108,11 @@ echo "== the Windows zip"
 zips=("$dist"/spelldrill-*-win64.zip)
 unzip -q "${zips[0]}" -d "$work/windows"
 ls -l "$work/windows"
+if x86_64-w64-mingw32-objdump -h "$work/windows/spelldrill.exe" | grep -q '\.comment'; then
+    echo "spelldrill.exe has a .comment section" >&2
+    exit 1
+fi
 # The version resource's texts are UTF-16, as Windows keeps them.
-version=$(dpkg-deb -f "${amd64[0]}" Version)
-version=${version%-*}
 resource=$(strings -e l "$work/windows/spelldrill.exe")
 for text in spelldrill "$version" "MIT License"; do
     grep -qF -- "$text" <<< "$resource" || { echo "the version resource lacks '$text'" >&2; exit 1; }
@@ -118,7 +144,6 @@ SPELLDRILL_PAGE=${pages[0]} SPELLDRILL_SITE=$work/site SPELLDRILL_ENGINES=chromi
     /usr/bin/python3 -m pytest -q -p no:cacheprovider "$here/test_site.py" -k "installable or offline"
 
 echo "== the source tarball"
-tarballs=("$dist"/spelldrill-*.tar.gz)
 tar -xzf "${tarballs[0]}" -C "$work"
 unpacked=$(basename "${tarballs[0]}" .tar.gz)
 command=$("$here/../.ci/readme-command" run "$work/$unpacked/README.md")

@@ -6,6 +6,7 @@ each page's name line. SPELLDRILL_MANUALS names the folder of the built
 pages."""
 
 import os
+import shutil
 import subprocess
 from pathlib import Path
 
@@ -14,8 +15,8 @@ import pytest
 WIDTHS = range(50, 101, 5)
 # The name line of each page, in its language.
 PAGES = {
-    "spelldrill.1": "spelldrill - drill the Slovak and English spelling alphabets",
-    "spelldrill.sk.1": "spelldrill - cvičenie slovenskej a anglickej hláskovacej abecedy",
+    "spelldrill.1": "spelldrill - drill the Slovak and English spelling alphabets, with texts in Slovak",
+    "spelldrill.sk.1": "spelldrill - cvičenie slovenskej a anglickej hláskovacej abecedy, s textami v slovenčine",
 }
 
 
@@ -36,6 +37,11 @@ def rendered(page, width):
     return shown.stdout.decode()
 
 
+def needs(tool, package):
+    return pytest.mark.skipif(shutil.which(tool) is None, reason=f"{tool} is not installed ({package} has it)")
+
+
+@needs("groff", "groff-base")
 @pytest.mark.parametrize("name", PAGES)
 def test_breaks_no_word_at_a_hyphen_of_its_own(name):
     page = built(name)
@@ -51,6 +57,7 @@ def test_breaks_no_word_at_a_hyphen_of_its_own(name):
                     f"at {width} columns, groff breaks {word}\u2010{rest}"
 
 
+@needs("lexgrog", "man-db")
 @pytest.mark.parametrize("name, line", PAGES.items())
 def test_has_the_name_line_that_whatis_shows(name, line):
     found = subprocess.run(["lexgrog", str(built(name))], capture_output=True, text=True,
