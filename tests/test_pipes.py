@@ -3,6 +3,7 @@ its input can end and its output can fail."""
 
 import os
 import re
+import shutil
 import signal
 import subprocess
 import time
@@ -122,6 +123,7 @@ def test_fails_at_once_when_output_is_lost(piped, output, errors):
 
 
 @posix_only("a process that strace can trace")
+@pytest.mark.skipif(shutil.which("strace") is None, reason="strace is not installed")
 def test_writes_the_diagnostic_in_one_piece(tmp_path):
     # One write, so that another writer of a shared standard error cannot
     # cut into the line.
