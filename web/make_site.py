@@ -5,8 +5,9 @@ can serve from any path.
     make_site.py PAGE WORKER MANIFEST ICON VERSION FOLDER
 
 The icons are the SVG and PNGs made from it by rsvg-convert, which makes
-the same bytes from the same SVG every time. The worker's cache is named
-for the version and a digest of every file that it keeps.
+the same bytes from the same SVG every time. The worker carries the SHA-256
+of every file that it keeps, and names its cache for the version and a
+digest of them all.
 """
 
 import hashlib
@@ -48,12 +49,16 @@ def main():
     background = json.loads(manifest.read_text(encoding="utf-8"))["theme_color"]
     png(icon, folder / "icon-maskable-512.png", 512, inset=76, background=background)
 
+    # The worker checks each file against its own digest, and names its
+    # cache for a digest of them all.
     digest = hashlib.sha256()
+    files = {}
     for name in KEPT:
         content = (folder / (name if name != "./" else "index.html")).read_bytes()
         digest.update(f"{name} {len(content)}\n".encode())
         digest.update(content)
-    parts = {"@FILES@": json.dumps(KEPT), "@VERSION@": version, "@DIGEST@": digest.hexdigest()[:16]}
+        files[name] = hashlib.sha256(content).hexdigest()
+    parts = {"@FILES@": json.dumps(files, indent=4), "@VERSION@": version, "@DIGEST@": digest.hexdigest()[:16]}
     script = worker.read_text(encoding="utf-8")
     for placeholder, value in parts.items():
         script = script.replace(placeholder, value)

@@ -5,9 +5,15 @@
 // it fills a cache of another name, takes over, and deletes the caches of
 // the releases before it, so that the page after that is the new one. It
 // never reloads a page: a drill under way goes on as it is.
+//
+// It keeps only the files of its own release: each one is checked against
+// the SHA-256 that the release gave it, and a release whose files are not
+// all there and whole yet (an upload under way, or cut short) is not
+// installed, so that the release before goes on working.
 "use strict";
 
-// The files, as addresses relative to the folder of the site.
+// The files, as addresses relative to the folder of the site, the page
+// first, each with the SHA-256 of its bytes.
 const files = @FILES@;
 // The name of the cache holds the folder of the site, so that two copies on
 // one host (in /stable/ and /beta/, say) keep apart, and the release and a
@@ -15,15 +21,48 @@ const files = @FILES@;
 // that no earlier release used.
 const scope = self.registration.scope;
 const ours = `spelldrill ${scope} `;
-const cache = `${ours}@VERSION@ @DIGEST@`;
+const cacheName = `${ours}@VERSION@ @DIGEST@`;
+// Where each file is kept: the page under the folder's own address.
+const kept = new Map(Object.keys(files).map((file) => [new URL(file, scope).href, file]));
+const page = new URL(Object.keys(files)[0], scope).href;
+
+function hex(buffer) {
+    return [...new Uint8Array(buffer)].map((byte) => byte.toString(16).padStart(2, "0")).join("");
+}
+
+// What describes the bytes as they came over the network, not the bytes
+// themselves, which fetch has already decoded.
+const onTheWire = ["content-encoding", "content-length", "transfer-encoding"];
+
+// The file from the server, past the browser's HTTP cache, which may still
+// hold a file of an earlier release, checked against its digest. What is
+// kept is a response of its own, never the redirected one that a host may
+// have answered with: a browser refuses a page from a worker that was
+// redirected.
+async function fetchChecked(address) {
+    const response = await fetch(new Request(address, { cache: "reload" }));
+    if (!response.ok) {
+        throw new Error(`${address}: ${response.status}`);
+    }
+    const body = await response.arrayBuffer();
+    if (hex(await crypto.subtle.digest("SHA-256", body)) !== files[kept.get(address)]) {
+        throw new Error(`${address} is not the one of this release`);
+    }
+    const headers = new Headers(response.headers);
+    for (const name of onTheWire) {
+        headers.delete(name);
+    }
+    return new Response(body, { status: 200, statusText: "OK", headers });
+}
 
 self.addEventListener("install", (event) => {
     event.waitUntil(
         (async () => {
-            const store = await caches.open(cache);
-            // From the server, past the browser's HTTP cache, which may
-            // still hold the files of an earlier release.
-            await store.addAll(files.map((file) => new Request(new URL(file, scope), { cache: "reload" })));
+            // All of them, or none: a cache is made only once every file is
+            // there and whole.
+            const fetched = await Promise.all([...kept.keys()].map(fetchChecked));
+            const cache = await caches.open(cacheName);
+            await Promise.all([...kept.keys()].map((address, i) => cache.put(address, fetched[i])));
             await self.skipWaiting();
         })(),
     );
@@ -33,7 +72,7 @@ self.addEventListener("activate", (event) => {
     event.waitUntil(
         (async () => {
             for (const name of await caches.keys()) {
-                if (name.startsWith(ours) && name !== cache) {
+                if (name.startsWith(ours) && name !== cacheName) {
                     await caches.delete(name);
                 }
             }
@@ -42,15 +81,55 @@ self.addEventListener("activate", (event) => {
     );
 });
 
+// The files that its cache is missing, which the learner or the browser
+// may have deleted while the worker stayed, fetched again; those that do
+// not come whole are left for a later load.
+let refilling = null;
+function refill() {
+    refilling ||= (async () => {
+        const cache = await caches.open(cacheName);
+        for (const address of kept.keys()) {
+            if (!(await cache.match(address))) {
+                try {
+                    await cache.put(address, await fetchChecked(address));
+                } catch {
+                    // Offline, or the host has a newer release by now.
+                }
+            }
+        }
+    })().finally(() => {
+        refilling = null;
+    });
+    return refilling;
+}
+
+// The site's own page, at the folder's address or as index.html, with any
+// query, and the site's own files, come from the cache. Every other
+// address, in the folder or not, goes to the network as if there were no
+// worker: the host's other pages and files stay the host's.
+function keptAs(request) {
+    const url = new URL(request.url);
+    if (request.mode === "navigate") {
+        url.search = "";
+        return url.href === scope || url.href === new URL("index.html", scope).href ? page : null;
+    }
+    return kept.has(url.href) ? url.href : null;
+}
+
 self.addEventListener("fetch", (event) => {
     const request = event.request;
-    if (request.method !== "GET") {
+    const address = request.method === "GET" ? keptAs(request) : null;
+    if (address === null) {
         return;
     }
-    // Every address of the site that is opened as a page, whatever its
-    // query, is the page.
-    const asked = request.mode === "navigate" ? new URL(files[0], scope).href : request;
     event.respondWith(
-        (async () => (await caches.match(asked, { cacheName: cache })) || fetch(request))(),
+        (async () => {
+            const cached = await caches.match(address, { cacheName });
+            if (cached) {
+                return cached;
+            }
+            event.waitUntil(refill());
+            return fetch(request);
+        })(),
     );
 });
