@@ -9,6 +9,12 @@ const field = document.getElementById("answer");
 const again = document.getElementById("new-drill");
 const alphabets = document.getElementById("alphabets");
 
+// The markup says that the drill has not started, for a page whose scripts
+// never run; once this one runs, the drill says for itself whether it can.
+// The field, closed until then, takes what is typed while the page loads.
+document.getElementById("not-started").parentElement.remove();
+field.disabled = false;
+
 const encoder = new TextEncoder();
 let decoder = new TextDecoder();
 
@@ -33,11 +39,12 @@ function keepInViewSoon() {
         requestAnimationFrame(keepInView);
     }
 }
-// The transcript gets smaller when an on-screen keyboard opens or the
-// control below it appears.
-new ResizeObserver(() => {
-    transcript.scrollTop = transcript.scrollHeight;
-}).observe(transcript);
+// The transcript gets smaller when an on-screen keyboard opens, the screen
+// turns or its text grows, or the control below it appears; the screen may
+// get shorter without the transcript getting smaller, once it is as small
+// as it goes. Either way the field and the newest line come back into view.
+new ResizeObserver(keepInViewSoon).observe(transcript);
+addEventListener("resize", keepInViewSoon);
 
 // The transcript holds its lines in blocks of a hundred, each line a block
 // of its own, so that a new line is laid out with at most a hundred others
@@ -53,6 +60,9 @@ let lines = 0;
 let characters = 0;
 // The last line, while its line end is still to come.
 let openLine = null;
+// Whether the next line is the first of a new drill, which the style sets
+// apart from the tally of the drill before.
+let drillStarts = false;
 // The lines of the drill's own text since it last read the field.
 let told = [];
 let named = 0;
@@ -63,7 +73,12 @@ function newLine() {
         block = transcript.appendChild(document.createElement("div"));
     }
     ++lines;
-    return block.appendChild(document.createElement("div"));
+    const line = block.appendChild(document.createElement("div"));
+    if (drillStarts) {
+        line.classList.add("new-drill");
+        drillStarts = false;
+    }
+    return line;
 }
 
 function dropOldestLine() {
@@ -115,7 +130,7 @@ function dropOldest() {
 function mayCollapse(line) {
     const text = line.textContent.slice(0, -1);
     if (text.length >= 256 && !/^ | {2}| $|[^\S ]/.test(text)) {
-        line.className = "words";
+        line.classList.add("words");
     }
 }
 
@@ -187,10 +202,10 @@ again.addEventListener("click", () => {
     }
     const start = startNewDrill;
     startNewDrill = null;
-    transcript.replaceChildren();
-    lines = 0;
-    characters = 0;
-    openLine = null;
+    // As in a terminal, where the program run again starts below the tally
+    // of the run before, the finished drill stays in the transcript, within
+    // its bounds, so that a stray key after "end" loses nothing.
+    drillStarts = true;
     told = [];
     pending = [];
     decoder = new TextDecoder();
@@ -268,8 +283,9 @@ const page = {
     },
 };
 
-// When the drill cannot start (no WebAssembly, or a policy that refuses
-// it) or stops on a fault, the transcript says so and the field is closed.
+// When the drill cannot start (no WebAssembly, or a policy of the browser's
+// or the server's that refuses it) or stops on a fault, the transcript says
+// so and the field is closed.
 let faulted = false;
 function cannotRun() {
     if (faulted) {
@@ -277,9 +293,10 @@ function cannotRun() {
     }
     faulted = true;
     const line = newLine();
-    line.className = "fault";
+    line.classList.add("fault");
     line.textContent =
-        "Cvičenie sa v tomto prehliadači nedá spustiť. Skúste iný prehliadač alebo program spelldrill v konzole.";
+        "Cvičenie sa nedá spustiť: nedovolí to tento prehliadač alebo bezpečnostné pravidlá servera, " +
+        "z ktorého stránka prišla. Skúste iný prehliadač alebo program spelldrill v konzole.";
     openLine = null;
     field.disabled = true;
     keepInViewSoon();
