@@ -11,9 +11,11 @@ from pathlib import Path
 
 import pytest
 from selenium.common.exceptions import WebDriverException
+from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.by import By
+from selenium.webdriver.common.keys import Keys
 
-from pages import LABEL, browser, page  # noqa: F401 - the fixtures
+from pages import DESKTOP, LABEL, browser, page  # noqa: F401 - the fixtures
 from texts import QUESTION, RIGHT, alphabet, prompt, tally, wrong
 
 ENTRIES = alphabet()
@@ -45,11 +47,13 @@ def test_asks_before_anything_is_typed(page):
 
 
 class Session:
-    """What the transcript must show, built up as the test types."""
+    """What the transcript must show, built up as the test types; `before`
+    is what the drills before this one left in it."""
 
-    def __init__(self, page):
+    def __init__(self, page, before=""):
         self.page = page
-        self.expected = prompt(page.next_label(0))
+        self.expected = before
+        self.expected += prompt(page.next_label(self.questions()))
         self.right = 0
         self.wrong = 0
 
@@ -192,15 +196,48 @@ def test_starts_a_new_drill_after_the_tally(page, typed):
         page.type("kilo")
     assert page.transcript() == ended
 
-    # Two clicks in one go start one drill, and nothing typed after "end"
-    # answers its first question.
+    # Two clicks in one go start one drill, below the finished one, as the
+    # program run again in a terminal starts below its tally; nothing typed
+    # after "end" answers its first question.
     page.script("arguments[0].click(); arguments[0].click();", page.new_drill)
-    label = page.next_label(0)
-    page.shows(prompt(label))
+    page.shows(ended + prompt(page.next_label(1)))
     assert page.field.is_enabled()
     assert page.focused(page.field)
     assert not page.new_drill.is_displayed()
-    Session(page).stop()
+    # Its first line is set apart from the tally above it by style alone.
+    assert page.script("return [...document.querySelectorAll('#transcript .new-drill')].map((l) => l.textContent)") \
+        == [QUESTION]
+    # The descriptions are the new drill's.
+    assert page.script(DESCRIPTION, page.field) == prompt(page.labels()[-1])
+    assert page.new_drill.get_dom_attribute("aria-describedby") is None
+    Session(page, ended).stop()
+
+
+@pytest.mark.parametrize(
+    "keys, delay",
+    [([Keys.ENTER], 0), ([Keys.SPACE], 0), ([Keys.ENTER, Keys.ENTER], 0), ([Keys.ENTER], 0.3)],
+    ids=["Enter", "Space", "Enter twice", "Enter 300 ms later"],
+)
+def test_keeps_the_tally_after_a_stray_key(page, keys, delay):
+    # The learner's Enter after "end" pressed twice, held down, or a Space:
+    # the key goes to the control that the focus moved to, and starts a new
+    # drill, below the tally, which stays in the transcript.
+    label = page.next_label(0)
+    page.type("end")
+    ended = prompt(label) + "end\n" + tally(0, 0)
+    page.shows(ended)
+    page.wait(lambda: page.focused(page.new_drill), "the focus on the control for a new drill")
+    time.sleep(delay)
+    ActionChains(page.driver).send_keys(*keys).perform()
+    page.wait(lambda: len(page.labels()) == 2, "the new drill's question")
+    new = prompt(page.labels()[1])
+    # A second Enter lands in the new drill's field, and is echoed there as
+    # an empty line, which the drill skips.
+    page.wait(lambda: page.transcript() in ([ended + new] if len(keys) == 1 else [ended + "\n" + new, ended + new + "\n"]),
+              "the finished drill and then the new one")
+    before = page.transcript()
+    page.type("end")
+    page.shows(before + "end\n" + tally(0, 0))
 
 
 # The text that an element's aria-describedby points to, line by line.
@@ -272,9 +309,11 @@ def test_keeps_the_newest_lines(page):
     assert kept.count("\n") == 10_000
     page.wait(lambda: page.script(NEWEST_IN_VIEW), "the newest line to be in view")
 
-    # A new drill after a full scrollback asks its first question.
+    # A new drill after a full scrollback asks its first question below the
+    # tally, and the transcript keeps the newest 10,000 lines of the two.
     page.new_drill.click()
-    page.shows(prompt(page.next_label(0)))
+    label = page.next_label(answers)
+    page.shows("".join(kept.splitlines(keepends=True)[2:]) + prompt(label))
 
 
 def test_keeps_the_end_of_long_lines(page):
@@ -461,6 +500,73 @@ def test_fits_the_screen(page, width, height):
                     "document.querySelector('details').scrollIntoView()")
         assert not page.script(IN_VIEW)["sideways"]
         page.screenshot(f"{name}-sections")
+
+
+# Turns the page's rules for print on for the screen, or back to print
+# alone: each engine lays the page out for paper by those rules.
+PRINT_RULES = """
+for (const sheet of document.styleSheets) {
+    for (const rule of sheet.cssRules) {
+        if (rule instanceof CSSMediaRule && rule.media.mediaText === (arguments[0] ? 'print' : 'all')) {
+            rule.media.mediaText = arguments[0] ? 'all' : 'print';
+        }
+    }
+}
+"""
+
+# What printing would cut off or leave out: a transcript that scrolls in a
+# box of its own, lines not laid out, the field and its button; and the
+# sections and footer, which are printed.
+ON_PAPER = """
+const transcript = document.getElementById('transcript');
+const laidOut = (line) => {
+    const range = document.createRange();
+    range.selectNodeContents(line);
+    return [...range.getClientRects()].some((box) => box.width > 0) || line.getBoundingClientRect().height > 0;
+};
+return {
+    scrolls: transcript.scrollHeight > transcript.clientHeight + 1 || getComputedStyle(transcript).overflowY !== 'visible',
+    text: [...transcript.querySelectorAll(':scope > * > *')].filter(laidOut).map((line) => line.textContent).join(''),
+    form: document.getElementById('answer-form').getClientRects().length,
+    sections: [...document.querySelectorAll('details, footer')].every((part) => part.getClientRects().length > 0),
+};
+"""
+
+
+def test_prints_the_whole_transcript(page):
+    page.next_label(0)
+    page.type_ahead(["x"] * 60 + ["end"])
+    page.wait(lambda: page.transcript().endswith(tally(0, 60)), "the tally")
+    assert page.script("const t = document.getElementById('transcript'); return t.scrollHeight > t.clientHeight")
+    page.script(PRINT_RULES, True)
+    try:
+        printed = page.script(ON_PAPER)
+    finally:
+        page.script(PRINT_RULES, False)
+    assert not printed["scrolls"], "the transcript scrolls in a box of its own"
+    assert printed["text"] == page.transcript(), "lines of the transcript are not laid out"
+    assert printed["form"] == 0, "the field is printed"
+    assert printed["sections"], "the sections are not printed"
+
+
+@pytest.mark.parametrize(
+    "before, after, text",
+    [((740, 360), (740, 170), 100), ((360, 740), (360, 370), 200)],
+    ids=["a phone on its side opening its keyboard", "a phone at 200 percent text opening its keyboard"],
+)
+def test_keeps_the_field_in_view_when_the_screen_shrinks(page, before, after, text):
+    page.browser.viewport(*before)
+    page.load()
+    page.script("document.documentElement.style.fontSize = arguments[0] + '%'", text)
+    session = Session(page)
+    for _ in range(6):
+        session.send("nie", False)
+    page.wait(lambda: page.script(NEWEST_IN_VIEW), "the newest line to be in view")
+    # No answer is typed while the screen gets shorter.
+    page.browser.viewport(*after)
+    page.wait(lambda: page.script(IN_VIEW)["field"], "the field to be in view")
+    page.wait(lambda: page.script(NEWEST_IN_VIEW), "the newest line to be in view")
+    page.browser.viewport(*DESKTOP)
 
 
 def questions_asked(page, answers):

@@ -1,8 +1,10 @@
 """The page as a site, served from 127.0.0.1 by a server of the test's own
 that sends what the README tells a host to send: installable in Chromium,
 kept by its service worker so that it drills with no network, and updated
-by the next release within two loads. SPELLDRILL_SITE names the folder of
-the built site, and SPELLDRILL_PAGE the page it was made from."""
+by the next release within two loads. The server can also do what hosts
+do: redirect, add a header, and serve an upload that is not whole yet.
+SPELLDRILL_SITE names the folder of the built site, and SPELLDRILL_PAGE
+the page it was made from."""
 
 import json
 import os
@@ -28,11 +30,24 @@ UNZIPPED = 1_600_000_000
 
 
 class Handler(SimpleHTTPRequestHandler):
-    """Serves a folder, with the headers that the README asks a host for."""
+    """Serves a folder, with the headers that the README asks a host for,
+    and the server's redirects and headers of its own."""
 
     extensions_map = dict(SimpleHTTPRequestHandler.extensions_map, **{".webmanifest": "application/manifest+json"})
 
+    def send_head(self):
+        target = self.server.host.redirects.get(self.path.split("?")[0])
+        if target is None:
+            return super().send_head()
+        self.send_response(302)
+        self.send_header("Location", target)
+        self.send_header("Content-Length", "0")
+        self.end_headers()
+        return None
+
     def end_headers(self):
+        for name, value in self.server.host.headers.items():
+            self.send_header(name, value)
         name = self.path.split("?")[0].rsplit("/", 1)[-1]
         if name in ("", "index.html"):
             self.send_header("Cache-Control", "no-cache")
@@ -51,10 +66,13 @@ class Handler(SimpleHTTPRequestHandler):
 
 class Server:
     """A web server on 127.0.0.1 for `folder`, which can be stopped and
-    started again on the same port."""
+    started again on the same port. `redirects` maps a path to the address
+    that it is redirected to, and `headers` are sent with every answer."""
 
     def __init__(self, folder):
         self.folder = folder
+        self.redirects = {}
+        self.headers = {}
         with socket.socket() as probe:
             probe.bind(("127.0.0.1", 0))
             self.port = probe.getsockname()[1]
@@ -64,6 +82,7 @@ class Server:
     def start(self):
         server = ThreadingHTTPServer(("127.0.0.1", self.port), partial(Handler, directory=str(self.folder)))
         server.daemon_threads = True
+        server.host = self
         server.accepted = []
         accept = server.get_request
 
@@ -98,9 +117,9 @@ def unzip(site, folder, dated=UNZIPPED):
         os.utime(folder / file.name, (dated, dated))
 
 
-def release(folder, tmp_path, change):
-    """Makes the site again, from the page with `change` made to its footer,
-    into `folder`: a release after the one served."""
+def made_release(tmp_path, change):
+    """Makes the site again, from the page with `change` made to its footer:
+    a release after the one served. Gives its folder."""
     page = page_file().read_text(encoding="utf-8")
     assert "funguje aj bez" in page
     changed = tmp_path / "changed.html"
@@ -108,8 +127,16 @@ def release(folder, tmp_path, change):
     made = tmp_path / "made"
     subprocess.run([sys.executable, str(WEB / "make_site.py"), str(changed), str(WEB / "sw.js"),
                     str(WEB / "manifest.webmanifest"), str(WEB / "icon.svg"), "1.0.0", str(made)], check=True)
-    # Older by their dates than the release before, as after a rollback.
-    unzip(made, folder, dated=UNZIPPED - 1000)
+    return made
+
+
+# Older by their dates than the release before, as after a rollback.
+ROLLED_BACK = UNZIPPED - 1000
+
+
+def release(folder, tmp_path, change):
+    """Puts the next release into `folder`, whole."""
+    unzip(made_release(tmp_path, change), folder, dated=ROLLED_BACK)
 
 
 def site_folder():
@@ -270,3 +297,184 @@ def test_serves_from_any_folder(served, tmp_path):
     assert {name.split(" ")[1] for name in names} == {f"{served.server.origin}/stable/", f"{served.server.origin}/beta/next/"}
     served.load(f"{served.server.origin}/stable/")
     assert set(served.driver.execute_async_script(CACHES)) == names
+
+
+def footer(tab):
+    return tab.script("return document.querySelector('footer').textContent")
+
+
+def offline_drills(tab, *urls):
+    """With the server gone, and the connections to it, each address
+    drills."""
+    tab.browser.clear_cache()
+    tab.server.stop()
+    for url in urls:
+        tab.load(url)
+        drills(tab)
+
+
+@pytest.mark.parametrize(
+    "redirects",
+    [{"/": "/index.html"}, {"/index.html": "/"}],
+    ids=["the folder to index.html", "index.html to the folder"],
+)
+def test_drills_on_a_host_that_redirects(served, redirects):
+    served.server.redirects = redirects
+    for load in range(5):
+        served.load()
+        if load == 0:
+            controlled(served)
+        drills(served)
+    origin = served.server.origin
+    offline_drills(served, origin + "/", origin + "/index.html", origin + "/?source=home")
+
+
+# Pages of the host's own, beside the site in its folder.
+THE_HOSTS_OWN = {"notes.html": "Poznámky učiteľa", "sub/index.html": "Iná stránka"}
+
+
+def test_leaves_the_hosts_other_pages_alone(served):
+    for name, text in THE_HOSTS_OWN.items():
+        (served.root / name).parent.mkdir(exist_ok=True)
+        (served.root / name).write_text(f"<!DOCTYPE html><meta charset=utf-8><title>{text}</title><p>{text}</p>",
+                                        encoding="utf-8")
+    # The host's own icon, which a browser asks for beside its pages.
+    shutil.copyfile(served.root / "icon-192.png", served.root / "favicon.ico")
+    origin = served.server.origin
+
+    def each_its_own():
+        for name, text in THE_HOSTS_OWN.items():
+            for url in {f"{origin}/{name}", f"{origin}/{name.removesuffix('index.html')}"}:
+                served.load(url)
+                assert served.script("return document.body.textContent") == text, url
+        # The site's own files opened as pages are those files, not the drill.
+        for name in ["manifest.webmanifest", "sw.js", "icon.svg"]:
+            served.load(f"{origin}/{name}")
+            assert served.script("return document.getElementById('transcript')") is None, name
+        served.load(f"{origin}/x.pdf")
+        assert "404" in served.script("return document.body.textContent")
+        # That a missing file was not found, on the console.
+        served.browser.messages()
+
+    each_its_own()
+    served.load()
+    controlled(served)
+    drills(served)
+    each_its_own()
+    served.load()
+    drills(served)
+
+
+# Asks the browser to look for a new worker, and gives what became of the one
+# that it found: "redundant" when it was not installed, "activated" when it
+# was, "none" when there was no new one.
+UPDATED = """
+const done = arguments[arguments.length - 1];
+(async () => {
+    const registration = await navigator.serviceWorker.getRegistration();
+    await registration.update();
+    const worker = registration.installing || registration.waiting;
+    if (worker === null) {
+        return 'none';
+    }
+    await new Promise((settled) => {
+        const check = () => ['redundant', 'activated'].includes(worker.state) && settled();
+        worker.addEventListener('statechange', check);
+        check();
+    });
+    return worker.state;
+})().then(done, (error) => done(`update failed: ${error}`));
+"""
+
+
+def upload_not_whole(made, root, case):
+    """Puts the release made into the served folder as an upload that is
+    not whole yet."""
+    if case == "sw.js before index.html":
+        unzip_one(made / "sw.js", root)
+        return
+    unzip(made, root, dated=ROLLED_BACK)
+    if case == "index.html cut short":
+        page = (root / "index.html").read_bytes()
+        (root / "index.html").write_bytes(page[: len(page) // 2])
+    else:
+        (root / "icon-512.png").unlink()
+
+
+def unzip_one(file, folder):
+    shutil.copyfile(file, folder / file.name)
+    os.utime(folder / file.name, (ROLLED_BACK, ROLLED_BACK))
+
+
+@pytest.mark.parametrize("case", ["sw.js before index.html", "index.html cut short", "an icon missing"])
+def test_keeps_the_release_before_until_an_upload_is_whole(served, tmp_path, case):
+    served.load()
+    controlled(served)
+    before = served.driver.execute_async_script(CACHES)
+    shown = footer(served)
+    made = made_release(tmp_path, "nové vydanie")
+    upload_not_whole(made, served.root, case)
+    for _ in range(2):
+        served.load()
+        drills(served)
+        assert served.driver.execute_async_script(UPDATED) == "redundant", "a release not whole was installed"
+        assert served.driver.execute_async_script(CACHES) == before
+        assert footer(served) == shown
+    # A worker refused logs why, in some engines; the page itself logs nothing.
+    served.browser.messages()
+
+    # The upload made whole: the next load brings it, the one after shows it.
+    unzip(made, served.root, dated=ROLLED_BACK)
+    served.load()
+    served.wait(lambda: len(now := served.driver.execute_async_script(CACHES)) == 1 and now != before,
+                "the next release's cache alone")
+    served.load()
+    served.wait(lambda: "nové vydanie" in footer(served), "the next release")
+    drills(served)
+
+
+# Each cache of the site's workers, and how many files it holds.
+FILLED = """
+const done = arguments[arguments.length - 1];
+caches.keys().then((names) => Promise.all(names.map(async (name) => [name, (await (await caches.open(name)).keys()).length])))
+    .then(done);
+"""
+
+
+def test_fills_a_lost_cache_again(served):
+    served.load()
+    controlled(served)
+    filled = served.driver.execute_async_script(FILLED)
+    assert [count for _, count in filled] == [6]
+    # The learner clears the site's data, and the worker stays.
+    served.driver.execute_async_script(
+        "const done = arguments[arguments.length - 1];"
+        "caches.keys().then((names) => Promise.all(names.map((name) => caches.delete(name)))).then(() => done());"
+    )
+    served.load()
+    drills(served)
+    served.wait(lambda: served.driver.execute_async_script(FILLED) == filled, "the cache filled again")
+    offline_drills(served, served.server.origin + "/")
+
+
+@pytest.mark.parametrize(
+    "policy, shown, said",
+    [
+        ("default-src 'self'", "#not-started", ["nespustilo", "skripty", "prehliadač", "servera"]),
+        ("default-src 'self' 'unsafe-inline'", ".fault", ["nedá spustiť", "prehliadač", "servera"]),
+    ],
+    ids=["no inline scripts", "no WebAssembly"],
+)
+def test_says_why_under_a_hosts_policy(served, policy, shown, said):
+    # A host that sends a policy of its own for every file, which the
+    # page's scripts, or its WebAssembly, do not pass.
+    served.server.headers = {"Content-Security-Policy": policy}
+    served.load()
+    served.wait(lambda: served.script(f"return document.querySelector('#transcript {shown}') !== null"),
+                "the page to say that the drill has not started")
+    text = served.script(f"return document.querySelector('#transcript {shown}').textContent")
+    assert all(word in text for word in said), text
+    assert served.script(f"return document.querySelector('#transcript {shown}').getClientRects().length") > 0
+    assert not served.field.is_enabled()
+    # The browser's word for what its policy refused, on the console.
+    served.browser.messages()
