@@ -236,6 +236,8 @@ def test_keeps_the_tally_after_a_stray_key(page, keys, delay):
     page.wait(lambda: page.transcript() in ([ended + new] if len(keys) == 1 else [ended + "\n" + new, ended + new + "\n"]),
               "the finished drill and then the new one")
     before = page.transcript()
+    if keys == [Keys.ENTER] and delay == 0:
+        page.screenshot("new-drill")
     page.type("end")
     page.shows(before + "end\n" + tally(0, 0))
 

@@ -476,5 +476,6 @@ def test_says_why_under_a_hosts_policy(served, policy, shown, said):
     assert all(word in text for word in said), text
     assert served.script(f"return document.querySelector('#transcript {shown}').getClientRects().length") > 0
     assert not served.field.is_enabled()
+    served.screenshot("policy-" + ("scripts" if shown == "#not-started" else "wasm"))
     # The browser's word for what its policy refused, on the console.
     served.browser.messages()

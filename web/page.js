@@ -296,7 +296,7 @@ function cannotRun() {
     line.classList.add("fault");
     line.textContent =
         "Cvičenie sa nedá spustiť: nedovolí to tento prehliadač alebo bezpečnostné pravidlá servera, " +
-        "z ktorého stránka prišla. Skúste iný prehliadač alebo program spelldrill v konzole.";
+        "z\u00a0ktorého stránka prišla. Skúste iný prehliadač alebo program spelldrill v\u00a0konzole.";
     openLine = null;
     field.disabled = true;
     keepInViewSoon();
