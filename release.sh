@@ -12,9 +12,9 @@
 #   SHA256SUMS                             for sha256sum -c
 #
 # The packages, the exe and the page are built from the source in the
-# tarball. Every
-# time stamp in the artifacts is the commit's, so the same commit gives the
-# same bytes in any folder at any time. Uncommitted changes are left out.
+# tarball. Every time stamp in the artifacts is the commit's, so the same
+# commit gives the same bytes in any folder at any time. Uncommitted changes
+# are left out.
 set -euo pipefail
 top=$(git -C "$(dirname "$0")" rev-parse --show-toplevel)
 cd "$top"

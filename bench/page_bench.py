@@ -19,10 +19,8 @@ import sys
 import tempfile
 from pathlib import Path
 
-sys.path.insert(0, str(Path(__file__).resolve().parent.parent / "tests"))
-
-import engines  # noqa: E402
-from texts import QUESTION, alphabet  # noqa: E402
+import browsers.chromium
+from texts import QUESTION, alphabet
 
 LOADS = 30  # page loads that the first question is timed over
 ANSWERS = 20_000  # answers in the session that Enter is timed over
@@ -178,7 +176,7 @@ def first_question_times(chromium, url):
 def laid_out_times(chromium, file):
     """The same browser's time from navigation until a page is parsed and
     laid out, as a first load and the loads after it."""
-    return timed_loads(chromium, engines.page_url(file), LAID_OUT, "window.laidOut")
+    return timed_loads(chromium, browsers.page_url(file), LAID_OUT, "window.laidOut")
 
 
 def show(name, value, unit="ms"):
@@ -187,7 +185,7 @@ def show(name, value, unit="ms"):
 
 def main():
     page = Path(sys.argv[1])
-    url = engines.page_url(page)
+    url = browsers.page_url(page)
     # The floors, each in a browser of its own, so that each first load is
     # one: a page of one paragraph (what any page takes here), and the page
     # with its markup and style but no scripts (what the browser takes for
@@ -200,9 +198,9 @@ def main():
         still.write_text(re.sub(r"<script>.*?</script>", "", page.read_text(encoding="utf-8"), flags=re.S),
                          encoding="utf-8")
         for name, file in [("plain", plain), ("still", still)]:
-            with engines.chromium(PATIENCE, logs=False) as chromium:
+            with browsers.chromium.start(PATIENCE, logs=False) as chromium:
                 floor[name] = laid_out_times(chromium, file)
-    with engines.chromium(PATIENCE, logs=False) as chromium:
+    with browsers.chromium.start(PATIENCE, logs=False) as chromium:
         loads = first_question_times(chromium, url)
         chromium.driver.get(url)
         answers, kept = chromium.driver.execute_async_script(SESSION, ANSWERS, alphabet())

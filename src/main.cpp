@@ -33,13 +33,13 @@ int main()
     std::ios::sync_with_stdio(false);
 
     const table entries = alphabet();
-    const ending end = drill(entries, std::cin, std::cout, clock_seeded_draws());
+    const ending result = drill(entries, std::cin, std::cout, clock_seeded_draws());
 
-    switch (end.how) {
+    switch (result.how) {
     case outcome::write_failed:
-        return fail("write", end.error);
+        return fail("write", result.error);
     case outcome::read_failed:
-        return fail("read", end.error);
+        return fail("read", result.error);
     case outcome::stopped:
     case outcome::input_ended:
         break;

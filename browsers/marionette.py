@@ -7,17 +7,15 @@ scripts that run before a page's own. Selenium hands each command to
 
 Marionette's frames are a length in decimal, a colon and a JSON array:
 [0, id, command, parameters] from the client, [1, id, error, result]
-back; BiDi's are JSON objects in WebSocket text frames."""
+back; BiDi's are JSON objects in WebSocket text frames, which Debian's
+python3-websocket carries."""
 
-import base64
 import json
-import os
 import socket
-import struct
 import time
 from pathlib import Path
-from urllib.parse import urlsplit
 
+import websocket
 from selenium.webdriver.remote.command import Command
 
 # Selenium's command, Marionette's name for it.
@@ -100,7 +98,7 @@ class Connection:
             capabilities.pop("moz:firefoxOptions", None)
             error, result = self.call("WebDriver:NewSession", capabilities)
             if error is None:
-                self.bidi = WebSocket(result["capabilities"]["webSocketUrl"], self.patience)
+                self.bidi = BiDi(result["capabilities"]["webSocketUrl"], self.patience)
                 return {"value": result}
         elif command == Command.QUIT:
             # Quitting ends the session too.
@@ -144,55 +142,25 @@ class Connection:
                 connection.close()
 
 
-class WebSocket:
-    """A client of one WebSocket, enough for BiDi's commands: text frames,
-    each answer read before the next command is sent."""
+class BiDi:
+    """The session's WebDriver BiDi, over a WebSocket: each answer is read
+    before the next command is sent."""
 
     def __init__(self, url, patience):
-        address = urlsplit(url)
-        self.socket = socket.create_connection((address.hostname, address.port), timeout=patience)
-        key = base64.b64encode(os.urandom(16)).decode()
-        self.socket.sendall(
-            f"GET {address.path} HTTP/1.1\r\nHost: {address.netloc}\r\nUpgrade: websocket\r\n"
-            f"Connection: Upgrade\r\nSec-WebSocket-Key: {key}\r\nSec-WebSocket-Version: 13\r\n\r\n".encode()
-        )
-        self.incoming = self.socket.makefile("rb")
-        status = self.incoming.readline()
-        if b" 101 " not in status:
-            raise ConnectionError(f"Firefox refused BiDi's WebSocket: {status!r}")
-        while self.incoming.readline() not in (b"\r\n", b""):
-            pass
+        # Firefox refuses a connection that names an origin, as a web
+        # page would.
+        self.socket = websocket.create_connection(url, timeout=patience, suppress_origin=True)
         self.last_id = 0
 
     def call(self, method, params):
         self.last_id += 1
-        self.send(json.dumps({"id": self.last_id, "method": method, "params": params}).encode())
+        self.socket.send(json.dumps({"id": self.last_id, "method": method, "params": params}))
         while True:
-            message = json.loads(self.receive())
+            message = json.loads(self.socket.recv())
             if message.get("id") == self.last_id:
                 if message["type"] == "error":
                     raise RuntimeError(f"BiDi {method}: {message['error']}: {message['message']}")
                 return message["result"]
-
-    def send(self, data):
-        # A client masks what it sends; a text frame, whole.
-        mask = os.urandom(4)
-        if len(data) < 126:
-            header = struct.pack("!BB", 0x81, 0x80 | len(data))
-        elif len(data) < 1 << 16:
-            header = struct.pack("!BBH", 0x81, 0x80 | 126, len(data))
-        else:
-            header = struct.pack("!BBQ", 0x81, 0x80 | 127, len(data))
-        self.socket.sendall(header + mask + bytes(b ^ mask[i % 4] for i, b in enumerate(data)))
-
-    def receive(self):
-        _, length = self.incoming.read(2)
-        length &= 0x7F
-        if length == 126:
-            (length,) = struct.unpack("!H", self.incoming.read(2))
-        elif length == 127:
-            (length,) = struct.unpack("!Q", self.incoming.read(8))
-        return self.incoming.read(length)
 
     def close(self):
         self.socket.close()

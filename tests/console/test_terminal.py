@@ -5,7 +5,7 @@ import re
 
 import pexpect
 
-from conftest import on_terminal, posix_only
+from program import on_terminal, posix_only
 from texts import QUESTION, RIGHT, alphabet, tally, wrong
 
 ENTRIES = alphabet()

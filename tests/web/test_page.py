@@ -4,7 +4,6 @@ engine; the engine is part of its name."""
 
 import base64
 import hashlib
-import os
 import re
 import time
 from pathlib import Path
@@ -15,7 +14,8 @@ from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 
-from pages import DESKTOP, LABEL, browser, page  # noqa: F401 - the fixtures
+from pages import DESKTOP, LABEL
+from settings import setting
 from texts import QUESTION, RIGHT, alphabet, prompt, tally, wrong
 
 ENTRIES = alphabet()
@@ -111,6 +111,7 @@ return [...transcript.querySelectorAll(':scope > * > *')]
 """
 
 
+@pytest.mark.smoke
 def test_shows_the_session_as_a_terminal_does(page):
     session = Session(page)
     session.send(session.word(), True)
@@ -631,10 +632,7 @@ def test_stays_responsive_during_a_long_paste(page):
 
 
 def axe_source():
-    path = os.environ.get("SPELLDRILL_AXE")
-    if not path:
-        pytest.fail("SPELLDRILL_AXE names no axe-core to check the page with")
-    return Path(path).read_text(encoding="utf-8")
+    return Path(setting("SPELLDRILL_AXE", "axe-core to check the page with")).read_text(encoding="utf-8")
 
 
 def test_is_accessible(page):

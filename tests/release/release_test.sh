@@ -16,6 +16,8 @@
 set -euo pipefail
 source=$(realpath "$1")
 here=$(dirname "$(realpath "$0")")
+tests=$(dirname "$here")
+top=$(dirname "$tests")
 
 if [[ $(id -u) -ne 0 ]]; then
     echo "skipped: installing the package needs root"
@@ -42,11 +44,15 @@ diff -r "$first/dist" "$second/dist"
 dist=$first/dist
 (cd "$dist" && sha256sum -c SHA256SUMS && cat SHA256SUMS && ls -l)
 
+# Runs the smoke cases of a suite (the one that drives a whole session),
+# with the settings given as NAME=VALUE.
+smoke() {
+    env "${@:2}" PYTHONDONTWRITEBYTECODE=1 /usr/bin/python3 -m pytest "$tests/$1" -m smoke
+}
 # Drives a program through the scripted session of the end-to-end tests;
-# the settings given (NAME=VALUE) say how to run it.
+# the settings given say how to run it.
 scripted_session() {
-    env SPELLDRILL_PROGRAM="$1" "${@:2}" PYTHONDONTWRITEBYTECODE=1 \
-        /usr/bin/python3 -m pytest -q -p no:cacheprovider "$here/test_pipes.py" -k test_answers_each_prompt_as_it_is_asked
+    smoke console/test_pipes.py SPELLDRILL_PROGRAM="$1" "${@:2}"
 }
 
 echo "== the Debian packages"
@@ -120,15 +126,14 @@ done
 # wine runs in a prefix of the test's own, which it makes on the first run,
 # before the session, whose every wait is short; wineserver, which lingers
 # a few seconds after the last program, is ended with the test.
-wine=("$here/../cmake/wine-run.sh" "$work/wine")
+wine=("$top/cmake/wine-run.sh" "$work/wine")
 trap 'WINEPREFIX=$work/wine /usr/lib/wine/wineserver -k 2> /dev/null || true; rm -rf "$work"' EXIT
 printf 'end\n' | "${wine[@]}" "$work/windows/spelldrill.exe" > /dev/null
 scripted_session "$work/windows/spelldrill.exe" SPELLDRILL_WRAPPER="${wine[*]}" SPELLDRILL_TARGET=windows
 
 echo "== the web page"
 pages=("$dist"/spelldrill-*.html)
-SPELLDRILL_PAGE=${pages[0]} SPELLDRILL_SCREENSHOTS=$work/screenshots PYTHONDONTWRITEBYTECODE=1 \
-    /usr/bin/python3 -m pytest -q -p no:cacheprovider "$here/test_page.py" -k test_shows_the_session_as_a_terminal_does
+smoke web/test_page.py SPELLDRILL_PAGE="${pages[0]}" SPELLDRILL_SCREENSHOTS="$work/screenshots"
 
 echo "== the site"
 sites=("$dist"/spelldrill-*-site.zip)
@@ -140,13 +145,12 @@ if [[ $listed != "index.html manifest.webmanifest sw.js icon.svg icon-192.png ic
 fi
 # Its page is the released page, byte for byte.
 cmp "$work/site/index.html" "${pages[0]}"
-SPELLDRILL_PAGE=${pages[0]} SPELLDRILL_SITE=$work/site SPELLDRILL_ENGINES=chromium PYTHONDONTWRITEBYTECODE=1 \
-    /usr/bin/python3 -m pytest -q -p no:cacheprovider "$here/test_site.py" -k "installable or offline"
+smoke web/test_site.py SPELLDRILL_PAGE="${pages[0]}" SPELLDRILL_SITE="$work/site" SPELLDRILL_ENGINES=chromium
 
 echo "== the source tarball"
 tar -xzf "${tarballs[0]}" -C "$work"
 unpacked=$(basename "${tarballs[0]}" .tar.gz)
-command=$("$here/../.ci/readme-command" run "$work/$unpacked/README.md")
+command=$("$top/.ci/readme-command" run "$work/$unpacked/README.md")
 echo "+ $command"
 output=$(cd "$work/$unpacked" && printf 'end\n' | timeout 900 bash -euo pipefail -c "$command" 2>&1)
 pattern=$'\nNapiste slovo hlasky pre pismeno:\n[a-z] (SK|slovensky|anglicky)\nVysledy:\nOK  0\nZLE 0$'

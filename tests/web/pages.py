@@ -1,13 +1,10 @@
 """The page in a browser, as a learner meets it, for the page's tests and
-the site's: fixtures that start each engine once per test module, and a
-tab that loads the page, types into it and reads it back. Every wait is
-bounded by PATIENCE. After each test the page must have logged nothing
-that its engine does not log for every page, and asked for nothing beyond
-itself.
+the site's: a tab that loads the page, types into it and reads it back,
+and the check that a page logged and asked for nothing it should not.
+Every wait is bounded by PATIENCE.
 
-SPELLDRILL_PAGE names the page, SPELLDRILL_SCREENSHOTS a folder for the
-screenshots a person looks at, and SPELLDRILL_ENGINES the engines to run
-in (all three unless it says otherwise, as "chromium webkit").
+SPELLDRILL_PAGE names the page, and SPELLDRILL_SCREENSHOTS a folder for the
+screenshots a person looks at.
 """
 
 import os
@@ -19,21 +16,15 @@ from selenium.common.exceptions import WebDriverException
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 from selenium.webdriver.support.ui import WebDriverWait
-
-import engines
-from conftest import PATIENCE
+from settings import PATIENCE, setting
 from texts import QUESTION
 
 LABEL = re.compile(re.escape(QUESTION) + r"([^\n]*)\n")
 DESKTOP = (1024, 768)
-ENGINES = os.environ.get("SPELLDRILL_ENGINES", " ".join(engines.ENGINES)).split()
 
 
 def page_file():
-    page = os.environ.get("SPELLDRILL_PAGE")
-    if not page:
-        pytest.fail("SPELLDRILL_PAGE names no page to test")
-    return Path(page)
+    return Path(setting("SPELLDRILL_PAGE", "page to test"))
 
 
 def screenshots():
@@ -112,15 +103,6 @@ class Tab:
         self.browser.screenshot(screenshots() / f"{self.browser.name}-{name}.png")
 
 
-@pytest.fixture(scope="module", params=ENGINES)
-def browser(request):
-    try:
-        with engines.ENGINES[request.param](PATIENCE) as started:
-            yield started
-    except FileNotFoundError as missing:
-        pytest.skip(str(missing))
-
-
 def check_quiet(tab, beyond):
     """The page logged nothing, and asked for nothing but what `beyond`
     allows."""
@@ -128,15 +110,3 @@ def check_quiet(tab, beyond):
     assert logged == [], f"the page logged in {tab.browser.name}: {logged}"
     requested = {url for url in tab.browser.requests() if beyond(url)}
     assert requested == set(), f"the page asked in {tab.browser.name} for more than itself: {requested}"
-
-
-@pytest.fixture
-def page(browser):
-    """The page, opened from file:// at a desktop's size."""
-    browser.viewport(*DESKTOP)
-    browser.messages()
-    browser.requests()
-    tab = Tab(browser, engines.page_url(page_file()))
-    tab.load()
-    yield tab
-    check_quiet(tab, lambda url: url != tab.url and not url.startswith("data:"))

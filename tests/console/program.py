@@ -1,12 +1,12 @@
-"""Starts the built program for the end-to-end tests, through pipes or on a
-pseudo-terminal.
+"""The built program as the end-to-end tests start it, through pipes or on
+a pseudo-terminal, and what it writes there.
 
 SPELLDRILL_PROGRAM names the program under test, SPELLDRILL_WRAPPER a tool
 and its options to run it under (valgrind, wine, qemu), and
 SPELLDRILL_TARGET=windows says that the program is built for Windows: it
 ends its lines with CR LF, and the cases that need what only a POSIX system
 gives a program are left out. Every wait for the program is bounded by
-PATIENCE: a program that hangs fails the test instead of stalling it.
+PATIENCE.
 """
 
 import os
@@ -17,11 +17,9 @@ import signal
 import subprocess
 import time
 
-import pexpect
 import pytest
+from settings import PATIENCE, setting
 from texts import QUESTION
-
-PATIENCE = 20  # seconds
 
 
 def on_terminal(text):
@@ -30,9 +28,7 @@ def on_terminal(text):
 
 
 def command(args=()):
-    program = os.environ.get("SPELLDRILL_PROGRAM")
-    if not program:
-        pytest.fail("SPELLDRILL_PROGRAM names no program to test")
+    program = setting("SPELLDRILL_PROGRAM", "program to test")
     return shlex.split(os.environ.get("SPELLDRILL_WRAPPER", "")) + [program, *args]
 
 
@@ -106,35 +102,3 @@ class Piped:
         if self.process.poll() is None:
             self.process.kill()
             self.process.wait()
-
-
-@pytest.fixture
-def piped():
-    """Starts the program on pipes; it is killed if the test leaves it
-    running."""
-    started = []
-
-    def start(args=(), **streams):
-        started.append(Piped(args, **streams))
-        return started[-1]
-
-    yield start
-    for p in started:
-        p.kill()
-
-
-@pytest.fixture
-def terminal():
-    """Starts the program on a pseudo-terminal, with echo, as a learner's
-    console has it."""
-    started = []
-
-    def start():
-        words = command()
-        child = pexpect.spawn(words[0], words[1:], timeout=PATIENCE, encoding="ascii", dimensions=(24, 80))
-        started.append(child)
-        return child
-
-    yield start
-    for child in started:
-        child.close(force=True)

@@ -10,7 +10,8 @@ import time
 
 import pytest
 
-from conftest import PATIENCE, command, ignore_sigpipe, posix_only, prompt_pattern, shown
+from program import command, ignore_sigpipe, posix_only, prompt_pattern, shown
+from settings import PATIENCE
 from texts import RIGHT, alphabet, prompt, tally, wrong
 
 ENTRIES = alphabet()
@@ -26,6 +27,7 @@ def answer_for(word, turn):
     return [word, word.upper(), "nie", word.capitalize()][turn % 4]
 
 
+@pytest.mark.smoke
 def test_answers_each_prompt_as_it_is_asked(piped):
     p = piped()
     expected = ""

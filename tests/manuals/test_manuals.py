@@ -11,6 +11,7 @@ import subprocess
 from pathlib import Path
 
 import pytest
+from settings import setting
 
 WIDTHS = range(50, 101, 5)
 # The name line of each page, in its language.
@@ -21,10 +22,7 @@ PAGES = {
 
 
 def built(name):
-    folder = os.environ.get("SPELLDRILL_MANUALS")
-    if not folder:
-        pytest.fail("SPELLDRILL_MANUALS names no folder of manual pages")
-    return Path(folder) / name
+    return Path(setting("SPELLDRILL_MANUALS", "folder of manual pages")) / name
 
 
 def rendered(page, width):

@@ -20,10 +20,11 @@ from pathlib import Path
 
 import pytest
 
-from pages import Tab, browser, check_quiet, page_file  # noqa: F401 - the fixtures
+from pages import Tab, check_quiet, page_file
+from settings import setting
 from texts import RIGHT, alphabet, prompt, wrong
 
-WEB = Path(__file__).resolve().parent.parent / "web"
+WEB = Path(__file__).resolve().parents[2] / "web"
 ENTRIES = alphabet()
 # When unzip leaves the files: long before any browser here saw them.
 UNZIPPED = 1_600_000_000
@@ -140,10 +141,7 @@ def release(folder, tmp_path, change):
 
 
 def site_folder():
-    site = os.environ.get("SPELLDRILL_SITE")
-    if not site:
-        pytest.fail("SPELLDRILL_SITE names no site to serve")
-    return Path(site)
+    return Path(setting("SPELLDRILL_SITE", "site to serve"))
 
 
 @pytest.fixture
@@ -165,11 +163,10 @@ def served(browser, tmp_path):
         server.stop()
 
 
-# Waits until the page's worker is active, and gives whether it controls
-# the page.
-READY = """
+# The state of the page's active worker, once it has one.
+ACTIVE = """
 const done = arguments[arguments.length - 1];
-navigator.serviceWorker.ready.then(() => done(navigator.serviceWorker.controller !== null));
+navigator.serviceWorker.ready.then((registration) => done(registration.active.state));
 """
 
 # The names of the caches that the site's workers keep.
@@ -187,13 +184,14 @@ def drills(tab):
 
 
 def controlled(tab):
-    """Once the worker is ready, it answers for the page when it loads again
-    (as a new load: Firefox's driver reloads past the worker)."""
-    assert tab.driver.execute_async_script(READY) in (True, False)
+    """Once the worker is active, it answers for the page when it loads
+    again (as a new load: Firefox's driver reloads past the worker)."""
+    tab.wait(lambda: tab.driver.execute_async_script(ACTIVE) == "activated", "the worker to be active")
     tab.load(tab.driver.current_url)
-    assert tab.driver.execute_async_script(READY), "the worker does not answer for the page"
+    assert tab.script("return navigator.serviceWorker.controller !== null"), "the worker does not answer for the page"
 
 
+@pytest.mark.smoke
 def test_is_installable(served):
     if served.browser.name != "chromium":
         pytest.skip("only Chromium here says whether a page can be installed")
@@ -217,6 +215,7 @@ def test_is_installable(served):
     drills(served)
 
 
+@pytest.mark.smoke
 def test_drills_offline(served):
     served.load()
     controlled(served)

@@ -1,0 +1,112 @@
+"""What every engine's adapter has: a browser with one tab, driven through
+Selenium, whose adapter says how to size its viewport, run a script before
+a page's own, and read what a page logged and asked for."""
+
+import os
+import shutil
+from pathlib import Path
+
+HERE = Path(__file__).resolve().parent
+# Notes what a page logs, in the engines whose drivers keep no log.
+CAPTURE = HERE / "capture.js"
+
+
+def page_url(page):
+    return Path(page).resolve().as_uri()
+
+
+def program(setting, name):
+    found = os.environ.get(setting) or shutil.which(name) or shutil.which(f"/usr/bin/{name}")
+    if not found:
+        raise FileNotFoundError(f"no {name} on PATH, and {setting} names none")
+    return found
+
+
+class Browser:
+    """A browser with one tab, driven by `driver`."""
+
+    name = ""
+    # What this engine logs for the page whatever the page does, each
+    # allowed by a part of its text, with the reason.
+    allowed = {}
+
+    def __init__(self, driver, patience):
+        # Page loads and scripts give up after `patience` seconds.
+        driver.set_page_load_timeout(patience)
+        driver.set_script_timeout(patience)
+        self.driver = driver
+        self.patience = patience
+        self.logged = []
+        self.requested = set()
+
+    def viewport(self, width, height):
+        """Makes the page's viewport `width` by `height` CSS pixels."""
+        raise NotImplementedError
+
+    def preload(self, source):
+        """Runs `source` in each document loaded from now on, before its own
+        scripts, until `unpreload` is given the handle that this returns."""
+        raise NotImplementedError
+
+    def unpreload(self, handle):
+        raise NotImplementedError
+
+    def color_scheme(self, dark):
+        """Makes the page see a preference for a dark colour scheme, or for a
+        light one."""
+        raise NotImplementedError
+
+    def clear_cache(self):
+        """Empties the HTTP cache."""
+        raise NotImplementedError
+
+    def load(self, url):
+        self.leave()
+        self.driver.get(url)
+
+    def leave(self):
+        """Notes what the document in the tab logged and asked for, before
+        it goes."""
+
+    def messages(self):
+        """What the page logged since the last call, less what is allowed."""
+        self.leave()
+        logged, self.logged = self.logged, []
+        return [message for message in logged if not any(part in message for part in self.allowed)]
+
+    def requests(self):
+        """The addresses that the pages asked for since the last call."""
+        self.leave()
+        requested, self.requested = self.requested, set()
+        return requested
+
+    def screenshot(self, path):
+        # A frame or two can pass before a change is on the screen.
+        self.driver.execute_async_script(
+            "requestAnimationFrame(() => requestAnimationFrame(() => arguments[0]()))"
+        )
+        self.driver.save_screenshot(str(path))
+
+
+class Captured(Browser):
+    """An engine whose driver keeps no log: capture.js notes what the page
+    logs, and Resource Timing tells what it asked for."""
+
+    def leave(self):
+        # Resource Timing lists what the document asked for since it loaded.
+        # Each is taken once: what was taken goes from the document.
+        captured, requested = self.driver.execute_script(
+            "const requested = performance.getEntriesByType('resource').map((entry) => entry.name);"
+            "performance.clearResourceTimings();"
+            "return [window.__captured ? window.__captured.splice(0) : [], requested];"
+        )
+        self.logged += captured
+        self.requested.update(requested)
+
+    def viewport(self, width, height):
+        # The window has no frame of its own around the page, but ask the
+        # page what it got and make up any difference.
+        self.driver.set_window_rect(width=width, height=height)
+        inner = self.driver.execute_script("return [innerWidth, innerHeight]")
+        if inner != [width, height]:
+            self.driver.set_window_rect(width=2 * width - inner[0], height=2 * height - inner[1])

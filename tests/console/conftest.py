@@ -1,0 +1,39 @@
+"""The fixtures of the end-to-end tests: the built program started through
+pipes or on a pseudo-terminal, and ended with the test."""
+
+import pexpect
+import pytest
+from program import Piped, command
+from settings import PATIENCE
+
+
+@pytest.fixture
+def piped():
+    """Starts the program on pipes; it is killed if the test leaves it
+    running."""
+    started = []
+
+    def start(args=(), **streams):
+        started.append(Piped(args, **streams))
+        return started[-1]
+
+    yield start
+    for p in started:
+        p.kill()
+
+
+@pytest.fixture
+def terminal():
+    """Starts the program on a pseudo-terminal, with echo, as a learner's
+    console has it."""
+    started = []
+
+    def start():
+        words = command()
+        child = pexpect.spawn(words[0], words[1:], timeout=PATIENCE, encoding="ascii", dimensions=(24, 80))
+        started.append(child)
+        return child
+
+    yield start
+    for child in started:
+        child.close(force=True)
