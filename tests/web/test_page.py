@@ -305,7 +305,7 @@ def test_keeps_the_newest_lines(page):
     kept = page.transcript()
     labels = LABEL.findall(kept)
     assert len(labels) == answers
-    first = re.search(r"je: (\w+)\n", kept).group(1)
+    first = re.search(r"je: ([\w-]+)\n", kept).group(1)
     assert first in ENTRIES.values()
     turns = "".join(prompt(label) + wrong(ENTRIES[label]) for label in labels[:-1])
     assert kept == "x\n" * 1496 + "end\n" + wrong(first) + turns + prompt(labels[-1]) + tally(0, answers)
