@@ -79,10 +79,12 @@ def start(patience):
             # the protocol before WebDriver's, which it warns about.
             for old in ("platform", "version"):
                 options.capabilities.pop(old, None)
-            # Nothing of the browser's lands in the home folder.
+            # Nothing of the browser's lands in the home folder. Skia paints on
+            # the CPU: Xvfb has no GPU, and its painting threads crash now and
+            # then in Mesa's software rasteriser, which stands in for one.
             environment = dict(os.environ, DISPLAY=display, TMPDIR=folder, HOME=folder,
                                XDG_CACHE_HOME=f"{folder}/cache", XDG_DATA_HOME=f"{folder}/data",
-                               XDG_CONFIG_HOME=f"{folder}/config")
+                               XDG_CONFIG_HOME=f"{folder}/config", WEBKIT_SKIA_ENABLE_CPU_RENDERING="1")
             service = WebKitService(program("SPELLDRILL_WEBKITWEBDRIVER", "WebKitWebDriver"),
                                     log_path=str(console), env=environment)
             service.start()
