@@ -6,6 +6,8 @@ do: redirect, add a header, and serve an upload that is not whole yet.
 SPELLDRILL_SITE names the folder of the built site, and SPELLDRILL_PAGE
 the page it was made from."""
 
+import gzip
+import io
 import json
 import os
 import shutil
@@ -38,13 +40,24 @@ class Handler(SimpleHTTPRequestHandler):
 
     def send_head(self):
         target = self.server.host.redirects.get(self.path.split("?")[0])
-        if target is None:
+        if target is not None:
+            self.send_response(302)
+            self.send_header("Location", target)
+            self.send_header("Content-Length", "0")
+            self.end_headers()
+            return None
+        path = Path(self.translate_path(self.path))
+        if path.is_dir() and self.path.split("?")[0].endswith("/"):
+            path = path / "index.html"
+        if not self.server.host.gzip or not path.is_file():
             return super().send_head()
-        self.send_response(302)
-        self.send_header("Location", target)
-        self.send_header("Content-Length", "0")
+        body = gzip.compress(path.read_bytes(), mtime=0)
+        self.send_response(200)
+        self.send_header("Content-Type", self.guess_type(str(path)))
+        self.send_header("Content-Encoding", "gzip")
+        self.send_header("Content-Length", str(len(body)))
         self.end_headers()
-        return None
+        return io.BytesIO(body)
 
     def end_headers(self):
         for name, value in self.server.host.headers.items():
@@ -68,12 +81,14 @@ class Handler(SimpleHTTPRequestHandler):
 class Server:
     """A web server on 127.0.0.1 for `folder`, which can be stopped and
     started again on the same port. `redirects` maps a path to the address
-    that it is redirected to, and `headers` are sent with every answer."""
+    that it is redirected to, `headers` are sent with every answer, and
+    with `gzip` every file is sent compressed."""
 
     def __init__(self, folder):
         self.folder = folder
         self.redirects = {}
         self.headers = {}
+        self.gzip = False
         with socket.socket() as probe:
             probe.bind(("127.0.0.1", 0))
             self.port = probe.getsockname()[1]
@@ -326,6 +341,14 @@ def test_drills_on_a_host_that_redirects(served, redirects):
         drills(served)
     origin = served.server.origin
     offline_drills(served, origin + "/", origin + "/index.html", origin + "/?source=home")
+
+
+def test_drills_offline_from_a_host_that_compresses(served):
+    served.server.gzip = True
+    served.load()
+    controlled(served)
+    drills(served)
+    offline_drills(served, served.server.origin + "/", served.server.origin + "/?source=home")
 
 
 # Pages of the host's own, beside the site in its folder.
