@@ -108,7 +108,7 @@ const transcript = {
     },
 
     // Shows text at the end, as text, never as markup, and gives the lines
-    // that it went into, in order.
+    // that it went into, in order, each once.
     append(text) {
         const touched = [];
         for (let start = 0; start < text.length; ) {
@@ -121,9 +121,9 @@ const transcript = {
             }
             this.openLine.append(piece);
             this.characters += piece.length;
-            if (touched.at(-1) !== this.openLine) {
-                touched.push(this.openLine);
-            }
+            // Each piece ends a line but the last, so each goes into a line
+            // of its own.
+            touched.push(this.openLine);
             if (piece.endsWith("\n")) {
                 this.mayCollapse(this.openLine);
                 this.openLine = null;
