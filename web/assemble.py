@@ -1,9 +1,13 @@
 """Puts the page together as one file: the template with its style, the
-page's script and the drill's script (which holds the WebAssembly) inline,
-and a Content-Security-Policy that allows those inline parts by their
-SHA-256 hashes and nothing else.
+page's script and the drill's script inline, the drill's script carrying
+its WebAssembly compressed (as zlib data, in base64), and a
+Content-Security-Policy that allows those inline parts by their SHA-256
+hashes and nothing else.
 
-    assemble.py TEMPLATE STYLE PAGE_SCRIPT DRILL_SCRIPT VERSION OUTPUT
+    assemble.py TEMPLATE STYLE PAGE_SCRIPT DRILL_SCRIPT DRILL_MODULE VERSION OUTPUT
+
+DRILL_MODULE is the WebAssembly as a zlib stream, which the page inflates
+with the browser's DecompressionStream("deflate").
 """
 
 import base64
@@ -27,11 +31,13 @@ def inline(text, name):
 
 
 def main():
-    template, style, page_script, drill_script, version, output = sys.argv[1:]
+    template, style, page_script, drill_script, drill_module, version, output = sys.argv[1:]
+    module = base64.b64encode(Path(drill_module).read_bytes()).decode()
     parts = {
         "STYLE": inline(Path(style).read_text(encoding="utf-8"), style),
         "PAGE_SCRIPT": inline(Path(page_script).read_text(encoding="utf-8"), page_script),
-        "DRILL_SCRIPT": inline(Path(drill_script).read_text(encoding="utf-8"), drill_script),
+        "DRILL_SCRIPT": f'const drillModule = "{module}";\n'
+        + inline(Path(drill_script).read_text(encoding="utf-8"), drill_script),
         "VERSION": version,
     }
     # The page fetches nothing: the drill's WebAssembly is in its script.

@@ -342,9 +342,9 @@ const page = {
     },
 };
 
-// When the drill cannot start (no WebAssembly, or a policy of the browser's
-// or the server's that refuses it) or stops on a fault, the transcript says
-// so and the field is closed.
+// When the drill cannot start (no WebAssembly or no DecompressionStream, or
+// a policy of the browser's or the server's that refuses it) or stops on a
+// fault, the transcript says so and the field is closed.
 let faulted = false;
 function cannotRun() {
     if (faulted) {
@@ -377,13 +377,55 @@ if (location.protocol === "https:" || location.protocol === "http:") {
     }
 }
 
+// The drill's WebAssembly, which the drill's script carries in
+// `drillModule` as a zlib stream in base64, inflated by the browser. The
+// bytes go to the inflater and come back through its own streams, which is
+// several times quicker on a first load than through a Blob's or a
+// Response's, as is decoding the base64 in a loop rather than through
+// Uint8Array.from.
+async function inflatedModule() {
+    const text = atob(drillModule);
+    const compressed = new Uint8Array(text.length);
+    for (let i = 0; i < text.length; ++i) {
+        compressed[i] = text.charCodeAt(i);
+    }
+    const inflater = new DecompressionStream("deflate");
+    const writer = inflater.writable.getWriter();
+    // Bytes that do not inflate fail the reads below, which report it; the
+    // writer's own promises fail with them.
+    writer.write(compressed).catch(() => {});
+    writer.close().catch(() => {});
+    const reader = inflater.readable.getReader();
+    const chunks = [];
+    let size = 0;
+    for (let read = await reader.read(); !read.done; read = await reader.read()) {
+        chunks.push(read.value);
+        size += read.value.length;
+    }
+    const module = new Uint8Array(size);
+    let at = 0;
+    for (const chunk of chunks) {
+        module.set(chunk, at);
+        at += chunk.length;
+    }
+    return module;
+}
+
 field.focus();
 // The drill's script comes after this one, so that nothing typed while the
 // page loads is lost; it has run once the document is parsed.
 document.addEventListener("DOMContentLoaded", () => {
-    try {
-        spelldrill({ page, onAbort: cannotRun }).ready.catch(cannotRun);
-    } catch {
-        cannotRun();
-    }
+    inflatedModule().then(
+        (wasmBinary) => {
+            try {
+                spelldrill({ page, wasmBinary, onAbort: cannotRun }).ready.catch(cannotRun);
+            } catch {
+                cannotRun();
+            }
+        },
+        (reason) => {
+            console.error("The drill's WebAssembly could not be inflated:", reason);
+            cannotRun();
+        },
+    );
 });

@@ -5,7 +5,7 @@
 # as their users meet them: the sums; both Debian packages linted, the
 # amd64 one installed, run and removed, the arm64 one unpacked and its
 # program driven under qemu; the Windows exe from the zip driven under wine;
-# the web page driven in each browser engine; the site zip's files, served
+# the web page, at most 128 KiB, driven in each browser engine; the site zip's files, served
 # and used offline in Chromium; and the source tarball built and started
 # with the README's run command.
 #
@@ -133,6 +133,12 @@ scripted_session "$work/windows/spelldrill.exe" SPELLDRILL_WRAPPER="${wine[*]}" 
 
 echo "== the web page"
 pages=("$dist"/spelldrill-*.html)
+# A page that a teacher mails and a phone keeps: at most 128 KiB.
+size=$(stat -c %s "${pages[0]}")
+if ((size > 131072)); then
+    echo "the page is $size bytes, more than 131,072" >&2
+    exit 1
+fi
 smoke web/test_page.py SPELLDRILL_PAGE="${pages[0]}" SPELLDRILL_SCREENSHOTS="$work/screenshots"
 
 echo "== the site"

@@ -606,6 +606,22 @@ def test_says_when_the_drill_cannot_start(page):
                for message in page.browser.messages())
 
 
+
+def test_says_when_the_browser_cannot_inflate_the_drill(page):
+    # The page carries the drill's WebAssembly compressed, and a browser
+    # without DecompressionStream (Safari before 16.4, Firefox before 113)
+    # cannot inflate it: the page says so, as the README says it does.
+    handle = page.browser.preload("delete window.DecompressionStream;")
+    try:
+        page.load()
+        page.wait(lambda: page.script("return document.querySelector('#transcript .fault') !== null"),
+                  "the page to say that the drill cannot start")
+    finally:
+        page.browser.unpreload(handle)
+    assert page.transcript().startswith("Cvičenie sa nedá spustiť")
+    assert not page.field.is_enabled()
+    assert any("DecompressionStream" in message for message in page.browser.messages())
+
 # A heartbeat in the page: the longest gap, in milliseconds, between ticks
 # that were due every 10, since it started.
 HEARTBEAT = """
