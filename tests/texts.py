@@ -6,6 +6,7 @@ from pathlib import Path
 
 QUESTION = "Napiste slovo hlasky pre pismeno:\n"
 RIGHT = "Spravne !\n\n\n"
+WRONG = "ZLE !, zodpovedajuca znacka je: "
 
 
 def prompt(label):
@@ -13,7 +14,22 @@ def prompt(label):
 
 
 def wrong(expected):
-    return f"ZLE !, zodpovedajuca znacka je: {expected}\n\n\n"
+    return f"{WRONG}{expected}\n\n\n"
+
+
+# A label or a word runs to the end of its line, whatever it holds: a label
+# holds a blank ("k slovensky", "a SK") and a word may hold a hyphen
+# ("x-ray"), so none is read as word characters.
+def question_pattern(line_end="\n"):
+    """A regular expression for one question, with lines that end in
+    `line_end`; its group is the label."""
+    end = re.escape(line_end)
+    return re.escape(QUESTION.replace("\n", line_end)) + f"([^{end}]*){end}"
+
+
+LABEL = re.compile(question_pattern())
+# The expected word in a verdict on a wrong answer.
+EXPECTED = re.compile(re.escape(WRONG) + r"([^\n]*)\n")
 
 
 def tally(right, wrong_count):

@@ -19,7 +19,7 @@ import time
 
 import pytest
 from settings import PATIENCE, setting
-from texts import QUESTION
+from texts import question_pattern
 
 
 def on_terminal(text):
@@ -48,7 +48,7 @@ def shown(text):
 def prompt_pattern():
     """A regular expression (bytes) for one prompt as the program under test
     writes it, with its label as the group."""
-    return re.escape(shown(QUESTION).encode()) + rb"([^\r\n]*)" + re.escape(shown("\n").encode())
+    return question_pattern(shown("\n")).encode()
 
 
 def ignore_sigpipe():

@@ -1,12 +1,10 @@
 """The built program on a pseudo-terminal, as a learner sees it: the
 terminal echoes what is typed and shows each end of line as CR LF."""
 
-import re
-
 import pexpect
 
 from program import on_terminal, posix_only
-from texts import QUESTION, RIGHT, alphabet, tally, wrong
+from texts import RIGHT, alphabet, question_pattern, tally, wrong
 
 ENTRIES = alphabet()
 
@@ -21,7 +19,7 @@ def screen_shows(child, text):
 
 def next_word(child):
     """The prompt comes next on the screen; gives the word it asks for."""
-    child.expect(re.escape(on_terminal(QUESTION)) + r"([^\r\n]*)\r\n")
+    child.expect(question_pattern("\r\n"))
     assert child.before == ""
     label = child.match.group(1)
     assert label in ENTRIES

@@ -8,7 +8,6 @@ screenshots a person looks at.
 """
 
 import os
-import re
 from pathlib import Path
 
 import pytest
@@ -17,9 +16,8 @@ from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 from selenium.webdriver.support.ui import WebDriverWait
 from settings import PATIENCE, setting
-from texts import QUESTION
+from texts import LABEL
 
-LABEL = re.compile(re.escape(QUESTION) + r"([^\n]*)\n")
 DESKTOP = (1024, 768)
 
 

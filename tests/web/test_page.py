@@ -4,7 +4,6 @@ engine; the engine is part of its name."""
 
 import base64
 import hashlib
-import re
 import time
 from pathlib import Path
 
@@ -14,9 +13,9 @@ from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 
-from pages import DESKTOP, LABEL
+from pages import DESKTOP
 from settings import setting
-from texts import QUESTION, RIGHT, alphabet, prompt, tally, wrong
+from texts import EXPECTED, LABEL, QUESTION, RIGHT, alphabet, prompt, tally, wrong
 
 ENTRIES = alphabet()
 
@@ -305,7 +304,7 @@ def test_keeps_the_newest_lines(page):
     kept = page.transcript()
     labels = LABEL.findall(kept)
     assert len(labels) == answers
-    first = re.search(r"je: ([\w-]+)\n", kept).group(1)
+    first = EXPECTED.search(kept).group(1)
     assert first in ENTRIES.values()
     turns = "".join(prompt(label) + wrong(ENTRIES[label]) for label in labels[:-1])
     assert kept == "x\n" * 1496 + "end\n" + wrong(first) + turns + prompt(labels[-1]) + tally(0, answers)
