@@ -53,15 +53,17 @@ function asked(transcript) {
 """
 
 # Installed before the page's own scripts: notes when the drill's
-# WebAssembly is decoded from the base64 in its script, compiled and
-# instantiated, and when the first question is in the document and laid
-# out.
+# WebAssembly is decoded from the base64 in its script, inflated (until it
+# is compiled), compiled and instantiated, and when the first question is
+# in the document and laid out.
 FIRST_QUESTION = ASKED + r"""
 window.parts = {};
 const decode = window.atob;
 window.atob = (text) => {
     parts.decoding = performance.now();
-    return decode(text);
+    const decoded = decode(text);
+    parts.decoded = performance.now();
+    return decoded;
 };
 const [Module, Instance] = [WebAssembly.Module, WebAssembly.Instance];
 WebAssembly.Module = function (bytes) {
@@ -213,7 +215,8 @@ def main():
     rows = [
         ("to the end of parsing (both scripts run)", lambda p: p["parsed"]),
         ("then to the drill's start", lambda p: p["decoding"] - p["parsed"]),
-        ("decoding its WebAssembly from base64", lambda p: p["compiling"] - p["decoding"]),
+        ("decoding its WebAssembly from base64", lambda p: p["decoded"] - p["decoding"]),
+        ("inflating it", lambda p: p["compiling"] - p["decoded"]),
         ("compiling it", lambda p: p["compiled"] - p["compiling"]),
         ("instantiating it", lambda p: p["instantiated"] - p["instantiating"]),
         ("then to the first question laid out", lambda p: p["question"] - p["instantiated"]),
@@ -228,6 +231,8 @@ def main():
     print(f"  {'slowest of the ' + str(LOADS - 1) + ' more, in all':40} {'':10} {max(p['question'] for p in loads[1:]):18.1f}")
     for name, part in [("a page of one paragraph", "plain"), ("the page without its scripts", "still")]:
         print(f"  {name + ', to laid out':40} {floor[part][0]:10.1f} {statistics.median(floor[part][1:]):18.1f}")
+    print(f"  {'in all, over the page of one paragraph':40} {loads[0]['question'] / floor['plain'][0]:9.2f}x"
+          f" {statistics.median(p['question'] for p in loads[1:]) / statistics.median(floor['plain'][1:]):17.2f}x")
     for name, times in [("laid out", answers[0]), ("painted", answers[1])]:
         first, last = statistics.median(times[:EDGE]), statistics.median(times[-EDGE:])
         show(f"Enter to the next question {name}, median of {ANSWERS:,}", statistics.median(times))
