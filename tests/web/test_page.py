@@ -590,14 +590,20 @@ def test_questions_vary(page):
     assert questions_asked(page, 30) != first
 
 
-def test_says_when_the_drill_cannot_start(page):
-    handle = page.browser.preload("delete window.WebAssembly;")
+def load_without(page, name):
+    """Loads the page in a browser that lacks the global `name`, and waits
+    until the page says that the drill cannot start."""
+    handle = page.browser.preload(f"delete window.{name};")
     try:
         page.load()
         page.wait(lambda: page.script("return document.querySelector('#transcript .fault') !== null"),
                   "the page to say that the drill cannot start")
     finally:
         page.browser.unpreload(handle)
+
+
+def test_says_when_the_drill_cannot_start(page):
+    load_without(page, "WebAssembly")
     assert "iný prehliadač" in page.transcript()
     assert not page.field.is_enabled()
     # The drill's own report of why, on the console.
@@ -605,18 +611,11 @@ def test_says_when_the_drill_cannot_start(page):
                for message in page.browser.messages())
 
 
-
 def test_says_when_the_browser_cannot_inflate_the_drill(page):
     # The page carries the drill's WebAssembly compressed, and a browser
     # without DecompressionStream (Safari before 16.4, Firefox before 113)
     # cannot inflate it: the page says so, as the README says it does.
-    handle = page.browser.preload("delete window.DecompressionStream;")
-    try:
-        page.load()
-        page.wait(lambda: page.script("return document.querySelector('#transcript .fault') !== null"),
-                  "the page to say that the drill cannot start")
-    finally:
-        page.browser.unpreload(handle)
+    load_without(page, "DecompressionStream")
     assert page.transcript().startswith("Cvičenie sa nedá spustiť")
     assert not page.field.is_enabled()
     assert any("DecompressionStream" in message for message in page.browser.messages())
