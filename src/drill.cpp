@@ -21,24 +21,36 @@ void convert::operator()(char& c) const
 std::istream& read_word(std::istream& in, std::string& word, std::size_t keep)
 {
     using traits = std::istream::traits_type;
-    // The sentry writes out the tied output and skips the white space.
-    const std::istream::sentry ready(in);
+    // The sentry writes out the tied output; the white space is skipped
+    // here, where a source that throws is caught, since not every standard
+    // library's sentry catches what it throws while skipping.
+    const std::istream::sentry ready(in, true);
     if (!ready) {
         return in;
     }
-    word.clear();
     // A width set on the stream bounds the word, for this read alone.
     const std::streamsize width = in.width();
     const std::size_t most = width > 0 ? static_cast<std::size_t>(width) : word.max_size();
     in.width(0);
     const auto& classes = std::use_facet<std::ctype<char>>(in.getloc());
+    const auto blank = [&](traits::int_type c) {
+        return classes.is(std::ctype_base::space, traits::to_char_type(c));
+    };
     std::ios::iostate state = std::ios::goodbit;
     std::size_t extracted = 0;
     try {
         std::streambuf& source = *in.rdbuf();
         auto c = source.sgetc();
+        if ((in.flags() & std::ios::skipws) != 0) {
+            while (!traits::eq_int_type(c, traits::eof()) && blank(c)) {
+                c = source.snextc();
+            }
+        }
+        if (!traits::eq_int_type(c, traits::eof())) {
+            word.clear();
+        }
         for (; extracted < most; c = source.snextc()) {
-            if (traits::eq_int_type(c, traits::eof()) || classes.is(std::ctype_base::space, traits::to_char_type(c))) {
+            if (traits::eq_int_type(c, traits::eof()) || blank(c)) {
                 break;
             }
             if (word.size() < keep) {
@@ -102,6 +114,7 @@ ending drill(const table& entries, std::istream& in, std::ostream& out, const st
     score tally;
     std::string answer;
     outcome how = outcome::stopped;
+    int read_error = 0;
 
     for (;;) {
         const std::int32_t position = draw() % size;
@@ -119,6 +132,7 @@ ending drill(const table& entries, std::istream& in, std::ostream& out, const st
 
         if (!read_word(in, answer, keep)) {
             how = in.bad() ? outcome::read_failed : outcome::input_ended;
+            read_error = errno;
             break;
         }
         // The stop word is matched as typed, before folding, so "End" is an
@@ -141,7 +155,6 @@ ending drill(const table& entries, std::istream& in, std::ostream& out, const st
         }
     }
 
-    const int read_error = how == outcome::read_failed ? errno : 0;
     errno = 0;
     write_tally(out, tally);
     out.flush();

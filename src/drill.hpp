@@ -29,9 +29,12 @@ enum class outcome {
     write_failed, // the output could not be written, and the drill stopped at once
 };
 
-// How a drill ended. For a failed read or write, `error` is the errno value
-// that the failing call left, taken as soon as the drill saw the failure,
-// or 0 when that call gave no reason.
+// How a drill ended. For a failed write, and for an input that failed or
+// ended, `error` is the errno value that the last call to write or read
+// left, taken as soon as the drill saw the failure or the end, or 0 when
+// that call gave no reason. Some standard libraries tell a failed read of
+// standard input from its end only through the C library (see main.cpp),
+// and the reason is then this one.
 struct ending {
     outcome how = outcome::stopped;
     int error = 0;

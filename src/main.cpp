@@ -1,6 +1,7 @@
 #include "alphabet.hpp"
 #include "drill.hpp"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
@@ -26,10 +27,10 @@ int fail(const char* what, int error)
 int main()
 {
     // The standard streams get buffers of their own instead of going
-    // through C's stdio character by character: a turn takes a third fewer
-    // instructions, and a failed read sets the input's badbit, which tells
-    // it from the end of the input. Standard input stays tied to standard
-    // output, so each question is on the screen before its answer is read.
+    // through C's stdio character by character, where the library allows
+    // it (libstdc++ does): a turn takes a third fewer instructions.
+    // Standard input stays tied to standard output, so each question is on
+    // the screen before its answer is read.
     std::ios::sync_with_stdio(false);
 
     const table entries = alphabet();
@@ -40,8 +41,16 @@ int main()
         return fail("write", result.error);
     case outcome::read_failed:
         return fail("read", result.error);
-    case outcome::stopped:
     case outcome::input_ended:
+        // libstdc++ sets badbit when a read fails; libc++ reads std::cin
+        // through C's stdin whatever sync_with_stdio says, and a failed
+        // read there looks like the end of the input but for stdin's error
+        // indicator.
+        if (std::ferror(stdin) != 0) {
+            return fail("read", result.error);
+        }
+        break;
+    case outcome::stopped:
         break;
     }
     return EXIT_SUCCESS;
