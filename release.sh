@@ -3,11 +3,12 @@
 #
 #   spelldrill_VERSION-REVISION_amd64.deb  the Debian package, hardened
 #   spelldrill_VERSION-REVISION_arm64.deb  the same for 64-bit ARM
+#   spelldrill_VERSION-REVISION_armhf.deb  the same for 32-bit ARM
 #   spelldrill-VERSION-win64.zip           spelldrill.exe, README.md, README.sk.md,
 #                                          LICENSE
 #   spelldrill-VERSION.html                the drill as one web page
 #   spelldrill-VERSION-site.zip            the page as a site: index.html,
-#                                          manifest, icons, service worker
+#                                          manifest, icons, service worker last
 #   spelldrill-VERSION.tar.gz              the source, under spelldrill-VERSION/
 #   SHA256SUMS                             for sha256sum -c
 #
@@ -42,12 +43,17 @@ rm -rf "$dist"
 mkdir "$dist"
 
 # gzip -n keeps the tarball's own name and time out of it; git archive
-# gives every file the commit's time.
-git archive --format=tar --prefix="$name/" HEAD | gzip -9n > "$dist/$name.tar.gz"
+# gives every file the commit's time, and with tar.umask its files 0644 and
+# its folders and scripts 0755, as a packager expects, rather than
+# group-writable.
+git -c tar.umask=0022 archive --format=tar --prefix="$name/" HEAD | gzip -9n > "$dist/$name.tar.gz"
 
 (cd "$source" && cmake --build --preset package && cd build/package && cpack -G DEB -B "$work/deb")
-(cd "$source" && cmake --preset package-arm64 > "$work/configure-arm64.log" &&
-    cmake --build --preset package-arm64 && cd build/package-arm64 && cpack -G DEB -B "$work/deb")
+for architecture in arm64 armhf; do
+    (cd "$source" && cmake --preset "package-$architecture" > "$work/configure-$architecture.log" &&
+        cmake --build --preset "package-$architecture" && cd "build/package-$architecture" &&
+        cpack -G DEB -B "$work/deb")
+done
 cp "$work"/deb/spelldrill_*.deb "$dist/"
 
 (cd "$source" && cmake --preset package-windows > "$work/configure-windows.log" &&
@@ -70,17 +76,14 @@ chmod 644 "$zipped/README.md" "$zipped/README.sk.md" "$zipped/LICENSE"
 touch -d "@$SOURCE_DATE_EPOCH" "$zipped"/*
 (cd "$zipped" && zip -q -X -9 "$dist/$name-win64.zip" spelldrill.exe README.md README.sk.md LICENSE)
 
-(cd "$source" && cmake --preset web -DBUILD_TESTING=OFF > "$work/configure-web.log" &&
-    cmake --build --preset web)
-cp "$source/build/web/spelldrill.html" "$dist/$name.html"
+(cd "$source" && cmake --preset package-web > "$work/configure-web.log" &&
+    cmake --build --preset package-web)
+cp "$source/build/package-web/spelldrill.html" "$dist/$name.html"
 # The site's files at the zip's root, so that it unzips into any folder
-# that a web server serves; in a fixed order, like the Windows zip's.
-site=$source/build/web/site
-site_files=(index.html manifest.webmanifest sw.js icon.svg icon-192.png icon-512.png icon-maskable-512.png)
-if [[ $(cd "$site" && ls | sort) != $(printf '%s\n' "${site_files[@]}" | sort) ]]; then
-    echo "release: the site holds $(cd "$site" && ls | tr '\n' ' ')" >&2
-    exit 1
-fi
+# that a web server serves; in the order in which they go onto a server,
+# the worker last, as make_site.py lists them.
+site=$source/build/package-web/site
+mapfile -t site_files < <(python3 "$source/web/make_site.py" --files)
 chmod 644 "$site"/*
 touch -d "@$SOURCE_DATE_EPOCH" "$site"/*
 (cd "$site" && zip -q -X -9 "$dist/$name-site.zip" "${site_files[@]}")

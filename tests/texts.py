@@ -36,14 +36,36 @@ def tally(right, wrong_count):
     return f"Vysledy:\nOK  {right}\nZLE {wrong_count}\n"
 
 
-def alphabet():
-    """The answer word for each prompt label, from the README's table of the
-    two alphabets (a unit test holds that table to the program's)."""
+def stopped_at_once():
+    """What the drill writes when its first answer is the stop word, or
+    when there is none: one question, of any entry, and the tally of no
+    answers."""
+    return [prompt(label) + tally(0, 0) for label in alphabet()]
+
+
+def label(letter, slovak):
+    """The label that the drill asks a letter by, in the Slovak alphabet or
+    in the English one: "a SK", "k slovensky" or "k anglicky"."""
+    if not slovak:
+        return f"{letter} anglicky"
+    return "a SK" if letter == "a" else f"{letter} slovensky"
+
+
+def rows():
+    """The table of the two alphabets in the README, as (letter, Slovak
+    word, English word) for a to z (a unit test holds that table to the
+    program's)."""
     readme = Path(__file__).resolve().parent.parent / "README.md"
+    found = re.findall(r"^\| ([a-z]) \| ([a-z-]+) \| ([a-z-]+) \|$", readme.read_text(encoding="utf-8"), re.M)
+    assert [letter for letter, _, _ in found] == [chr(c) for c in range(ord("a"), ord("z") + 1)], \
+        "the README's alphabet table is not whole"
+    return found
+
+
+def alphabet():
+    """The answer word for each prompt label."""
     words = {}
-    for row in re.finditer(r"^\| ([a-z]) \| ([a-z-]+) \| ([a-z-]+) \|$", readme.read_text(), re.M):
-        letter, slovak, english = row.groups()
-        words["a SK" if letter == "a" else f"{letter} slovensky"] = slovak
-        words[f"{letter} anglicky"] = english
-    assert len(words) == 52, "the README's alphabet table is not whole"
+    for letter, slovak, english in rows():
+        words[label(letter, True)] = slovak
+        words[label(letter, False)] = english
     return words

@@ -1,6 +1,8 @@
 """The fixtures of the end-to-end tests: the built program started through
 pipes or on a pseudo-terminal, and ended with the test."""
 
+import shlex
+
 import pexpect
 import pytest
 from program import Piped, command
@@ -13,8 +15,8 @@ def piped():
     running."""
     started = []
 
-    def start(args=(), **streams):
-        started.append(Piped(args, **streams))
+    def start(**streams):
+        started.append(Piped(**streams))
         return started[-1]
 
     yield start
@@ -29,8 +31,9 @@ def terminal():
     started = []
 
     def start():
-        words = command()
-        child = pexpect.spawn(words[0], words[1:], timeout=PATIENCE, encoding="ascii", dimensions=(24, 80))
+        # One command line, quoted as pexpect splits it: given apart from
+        # its arguments, a command with none is split at its blanks.
+        child = pexpect.spawn(shlex.join(command()), timeout=PATIENCE, encoding="ascii", dimensions=(24, 80))
         started.append(child)
         return child
 

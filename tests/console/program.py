@@ -59,11 +59,11 @@ class Piped:
     """The program with its standard input and output on pipes, read as it
     writes, so that a test can answer each question after it is asked."""
 
-    def __init__(self, args=(), **streams):
+    def __init__(self, **streams):
         streams.setdefault("stdin", subprocess.PIPE)
         streams.setdefault("stdout", subprocess.PIPE)
         streams.setdefault("stderr", subprocess.PIPE)
-        self.process = subprocess.Popen(command(args), bufsize=0, **streams)
+        self.process = subprocess.Popen(command(), bufsize=0, **streams)
         self.output = b""
 
     def read_until(self, pattern, start=0):

@@ -12,13 +12,13 @@ import pytest
 
 from program import command, ignore_sigpipe, posix_only, prompt_pattern, shown
 from settings import PATIENCE
-from texts import RIGHT, alphabet, prompt, tally, wrong
+from texts import RIGHT, alphabet, prompt, stopped_at_once, tally, wrong
 
 ENTRIES = alphabet()
 
 
 def asked_once_then_tallied(output):
-    return any(output == shown(prompt(label) + tally(0, 0)) for label in ENTRIES)
+    return any(output == shown(stopped) for stopped in stopped_at_once())
 
 
 def answer_for(word, turn):

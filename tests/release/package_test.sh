@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
 # Lints the Debian package given. When it is built for this machine's
-# architecture, also installs it, runs the installed drill once, finds its
-# manual page, and removes the package again. Installing needs root.
+# architecture, also installs it, drives the installed drill through the
+# end-to-end tests' scripted session, finds its manual pages, and removes
+# the package again. Installing needs root.
 #
 #     package_test.sh spelldrill_VERSION-REVISION_ARCH.deb
 set -euo pipefail
 deb=$(realpath "$1")
+# shellcheck source=smoke.sh
+source "$(dirname "$(realpath "$0")")/smoke.sh"
 
 echo "== $deb"
 dpkg-deb -c "$deb"
@@ -25,13 +28,7 @@ if dpkg-query -W -f='${Status}' spelldrill 2>/dev/null | grep -q '^install ok in
 fi
 trap 'dpkg -r spelldrill > /dev/null' EXIT
 dpkg -i "$deb"
-
-output=$(printf 'end\n' | timeout 10 spelldrill)
-pattern=$'^Napiste slovo hlasky pre pismeno:\n[a-z] (SK|slovensky|anglicky)\nVysledy:\nOK  0\nZLE 0$'
-if [[ ! $output =~ $pattern ]]; then
-    printf 'the installed spelldrill wrote:\n%s\n' "$output" >&2
-    exit 1
-fi
+smoke console/test_pipes.py SPELLDRILL_PROGRAM="$(command -v spelldrill)"
 
 # man finds the English page, and the Slovak one for a Slovak reader, and
 # shows it with its diacritics.
@@ -54,4 +51,4 @@ if [[ $whatis_line != *'"spelldrill - cvičenie slovenskej a anglickej hláskova
     echo "lexgrog reads the Slovak page as: $whatis_line" >&2
     exit 1
 fi
-echo "installed, ran, and found the manual at /usr/share/man/man1 and in Slovak"
+echo "installed, drove $(command -v spelldrill), and found the manual at /usr/share/man/man1 and in Slovak"

@@ -1,23 +1,27 @@
 #!/usr/bin/env bash
 # Makes the release of the source folder's commit twice, in two fresh
-# clones in different folders and at different times, and checks that the
-# two dist/ folders are byte for byte the same. Then checks the artifacts
-# as their users meet them: the sums; both Debian packages linted, the
-# amd64 one installed, run and removed, the arm64 one unpacked and its
-# program driven under qemu; the Windows exe from the zip driven under wine;
-# the web page, at most 128 KiB, driven in each browser engine; the site zip's files, served
-# and used offline in Chromium; and the source tarball built and started
-# with the README's run command.
+# clones in different folders and at different times, the second under a
+# path with blanks and characters that a shell reads as its own, and checks
+# that the two dist/ folders are byte for byte the same. Then checks the
+# artifacts as their users meet them: the sums; the Debian packages linted,
+# the amd64 one installed, run and removed, the arm64 and armhf ones
+# unpacked and their programs driven under qemu; the Windows exe from the
+# zip driven under wine; the web page, at most 128 KiB, driven in each
+# browser engine; the site zip's files, served and used offline in Chromium;
+# and the source tarball, unpacked under a path like the second clone's,
+# built and started with the README's run command and then tested there with
+# its quick test command.
 #
-# Installing the package and the run command's packages needs root: without
-# it the test is skipped (exit status 77).
+# Installing the package and the README's packages needs root: without it
+# the test is skipped (exit status 77).
 #
 #     release_test.sh SOURCE
 set -euo pipefail
 source=$(realpath "$1")
 here=$(dirname "$(realpath "$0")")
-tests=$(dirname "$here")
-top=$(dirname "$tests")
+top=$(dirname "$(dirname "$here")")
+# shellcheck source=smoke.sh
+source "$here/smoke.sh"
 
 if [[ $(id -u) -ne 0 ]]; then
     echo "skipped: installing the package needs root"
@@ -30,8 +34,10 @@ fi
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+# A folder of the kind that a learner's or a packager's home may hold.
+odd="$work/a b \$HOME 'c' (d) & e"
 first=$work/first/spelldrill
-second=$work/elsewhere/deeper/spelldrill
+second=$odd/elsewhere/spelldrill
 for clone in "$first" "$second"; do
     git clone -q "$source" "$clone"
     "$clone/release.sh"
@@ -44,11 +50,6 @@ diff -r "$first/dist" "$second/dist"
 dist=$first/dist
 (cd "$dist" && sha256sum -c SHA256SUMS && cat SHA256SUMS && ls -l)
 
-# Runs the smoke cases of a suite (the one that drives a whole session),
-# with the settings given as NAME=VALUE.
-smoke() {
-    env "${@:2}" PYTHONDONTWRITEBYTECODE=1 /usr/bin/python3 -m pytest "$tests/$1" -m smoke
-}
 # Drives a program through the scripted session of the end-to-end tests;
 # the settings given say how to run it.
 scripted_session() {
@@ -61,54 +62,70 @@ version=$(basename "${tarballs[0]}" .tar.gz)
 version=${version#spelldrill-}
 # The revision says that the packages are this project's own, which a
 # distribution's first package of the version (-1) replaces.
-amd64=("$dist/spelldrill_$version-0upstream1_amd64.deb")
-arm64=("$dist/spelldrill_$version-0upstream1_arm64.deb")
-description=$(dpkg-deb -f "${amd64[0]}" Description)
-for deb in "${amd64[0]}" "${arm64[0]}"; do
-    if [[ $(dpkg-deb -f "$deb" Version) != "$version-0upstream1" ]]; then
-        echo "$deb is version $(dpkg-deb -f "$deb" Version)" >&2
+deb() {
+    printf '%s\n' "$dist/spelldrill_$version-0upstream1_$1.deb"
+}
+description=$(dpkg-deb -f "$(deb amd64)" Description)
+for architecture in amd64 arm64 armhf; do
+    package=$(deb "$architecture")
+    if [[ $(dpkg-deb -f "$package" Version) != "$version-0upstream1" ||
+          $(dpkg-deb -f "$package" Architecture) != "$architecture" ]]; then
+        echo "$package is $(dpkg-deb -f "$package" Version Architecture | tr '\n' ' ')" >&2
         exit 1
     fi
-    if [[ $(dpkg-deb -f "$deb" Description) != "$description" ||
+    if [[ $(dpkg-deb -f "$package" Description) != "$description" ||
           $(head -n 1 <<< "$description") != *", with texts in Slovak" || $description != *"talks in"$'\n'" Slovak"* ]]; then
-        printf '%s says of itself:\n%s\n' "$deb" "$(dpkg-deb -f "$deb" Description)" >&2
+        printf '%s says of itself:\n%s\n' "$package" "$(dpkg-deb -f "$package" Description)" >&2
+        exit 1
+    fi
+    "$here/package_test.sh" "$package"
+    dpkg-deb -x "$package" "$work/$architecture"
+    # No program carries the compiler's version in a .comment section.
+    if readelf -S --wide "$work/$architecture/usr/bin/spelldrill" | grep -q '\.comment'; then
+        echo "the $architecture program has a .comment section" >&2
         exit 1
     fi
 done
-"$here/package_test.sh" "${amd64[0]}"
-"$here/package_test.sh" "${arm64[0]}"
-dpkg-deb -x "${arm64[0]}" "$work/arm64"
 scripted_session "$work/arm64/usr/bin/spelldrill" SPELLDRILL_WRAPPER="/usr/bin/qemu-aarch64 -L /usr/aarch64-linux-gnu"
+# On the processor of a Raspberry Pi 2, the oldest that runs armhf.
+scripted_session "$work/armhf/usr/bin/spelldrill" \
+    SPELLDRILL_WRAPPER="/usr/bin/qemu-arm -cpu cortex-a7 -L /usr/arm-linux-gnueabihf"
 
-# The arm64 package's dependencies are stated, not found by dpkg-shlibdeps:
-# they must be the amd64 package's, and the arm64 program must need no
-# newer version of any library than the amd64 program does.
-depends=$(dpkg-deb -f "${amd64[0]}" Depends)
-if [[ $(dpkg-deb -f "${arm64[0]}" Depends) != "$depends" ]]; then
-    echo "the arm64 package depends on '$(dpkg-deb -f "${arm64[0]}" Depends)', the amd64 one on '$depends'" >&2
-    exit 1
-fi
+# The ARM packages' dependencies are stated, not found by dpkg-shlibdeps:
+# they must name the amd64 package's packages, and each program must need
+# no newer version of the C library and of libgcc than its package states,
+# nor of the C++ library than the amd64 program needs.
+depends=$(dpkg-deb -f "$(deb amd64)" Depends)
 newest_versions() {
     readelf -V --wide "$1" | grep -oE '\b(GLIBC|GLIBCXX|CXXABI|GCC)_[0-9.]+' | sort -u | sort -t_ -k1,1 -k2,2V |
         awk -F_ '{ newest[$1] = $2 } END { for (library in newest) print library, newest[library] }'
 }
-dpkg-deb -x "${amd64[0]}" "$work/amd64"
-# Neither program carries the compiler's version in a .comment section.
-for program in "$work/amd64/usr/bin/spelldrill" "$work/arm64/usr/bin/spelldrill"; do
-    if readelf -S --wide "$program" | grep -q '\.comment'; then
-        echo "$program has a .comment section" >&2
-        exit 1
-    fi
-done
+package_names() {
+    tr ',' '\n' <<< "$1" | awk '{ print $1 }'
+}
+stated_version() {
+    sed -nE "s/.*\\b$2 \\(>= ([0-9.]+)\\).*/\\1/p" <<< "$1"
+}
 amd64_newest=$(newest_versions "$work/amd64/usr/bin/spelldrill")
-while read -r library version; do
-    amd64_version=$(awk -v library="$library" '$1 == library { print $2 }' <<< "$amd64_newest")
-    if [[ -z $amd64_version || $(printf '%s\n' "$version" "$amd64_version" | sort -V | tail -n 1) != "$amd64_version" ]]; then
-        echo "the arm64 program needs ${library}_$version, the amd64 one ${library}_${amd64_version:-nothing}" >&2
+for architecture in arm64 armhf; do
+    stated=$(dpkg-deb -f "$(deb "$architecture")" Depends)
+    if [[ $(package_names "$stated") != $(package_names "$depends") ]]; then
+        echo "the $architecture package depends on '$stated', the amd64 one on '$depends'" >&2
         exit 1
     fi
-done < <(newest_versions "$work/arm64/usr/bin/spelldrill")
-echo "both packages depend on: $depends"
+    while read -r library needed; do
+        case $library in
+            GLIBC) most=$(stated_version "$stated" libc6) ;;
+            GCC) most=$(stated_version "$stated" libgcc-s1) ;;
+            *) most=$(awk -v library="$library" '$1 == library { print $2 }' <<< "$amd64_newest") ;;
+        esac
+        if [[ -z $most || $(printf '%s\n' "$needed" "$most" | sort -V | tail -n 1) != "$most" ]]; then
+            echo "the $architecture program needs ${library}_$needed, and at most ${library}_${most:-nothing} is stated or needed on amd64" >&2
+            exit 1
+        fi
+    done < <(newest_versions "$work/$architecture/usr/bin/spelldrill")
+    echo "the $architecture package depends on: $stated"
+done
 
 echo "== the Windows zip"
 zips=("$dist"/spelldrill-*-win64.zip)
@@ -139,14 +156,18 @@ if ((size > 131072)); then
     echo "the page is $size bytes, more than 131,072" >&2
     exit 1
 fi
+# Its description for search engines, and its table of the two alphabets,
+# which is the README's (a unit test holds the README's to the program's).
+PYTHONPATH=$tests "${SPELLDRILL_PYTHON:-/usr/bin/python3}" "$here/check_page.py" "${pages[0]}"
 smoke web/test_page.py SPELLDRILL_PAGE="${pages[0]}" SPELLDRILL_SCREENSHOTS="$work/screenshots"
 
 echo "== the site"
 sites=("$dist"/spelldrill-*-site.zip)
 unzip -q "${sites[0]}" -d "$work/site"
-listed=$(unzip -Z1 "${sites[0]}" | tr '\n' ' ')
-if [[ $listed != "index.html manifest.webmanifest sw.js icon.svg icon-192.png icon-512.png icon-maskable-512.png " ]]; then
-    echo "the site zip holds: $listed" >&2
+# Its files in the order in which they go onto a server, the worker last.
+listed=$(unzip -Z1 "${sites[0]}")
+if [[ $listed != "$("${SPELLDRILL_PYTHON:-/usr/bin/python3}" "$top/web/make_site.py" --files)" || $listed != *$'\n'sw.js ]]; then
+    echo "the site zip holds, in this order: $listed" >&2
     exit 1
 fi
 # Its page is the released page, byte for byte.
@@ -154,14 +175,31 @@ cmp "$work/site/index.html" "${pages[0]}"
 smoke web/test_site.py SPELLDRILL_PAGE="${pages[0]}" SPELLDRILL_SITE="$work/site" SPELLDRILL_ENGINES=chromium
 
 echo "== the source tarball"
-tar -xzf "${tarballs[0]}" -C "$work"
-unpacked=$(basename "${tarballs[0]}" .tar.gz)
-command=$("$top/.ci/readme-command" run "$work/$unpacked/README.md")
+# Files 0644, and folders and scripts 0755, as a packager expects.
+modes=$(tar -tvzf "${tarballs[0]}" | awk '$1 !~ /^(-rw-r--r--|-rwxr-xr-x|drwxr-xr-x)$/')
+if [[ -n $modes ]]; then
+    printf 'the tarball holds, with other modes:\n%s\n' "$modes" >&2
+    exit 1
+fi
+# Unpacked under the odd path, the README's run command builds the drill
+# and starts it; its quick test command then tests it there, in the same
+# tree.
+tar -xzf "${tarballs[0]}" -C "$odd"
+unpacked=$odd/$(basename "${tarballs[0]}" .tar.gz)
+readme_command() {
+    "$top/.ci/readme-command" "$1" "$unpacked/README.md"
+}
+command=$(readme_command run)
 echo "+ $command"
-output=$(cd "$work/$unpacked" && printf 'end\n' | timeout 900 bash -euo pipefail -c "$command" 2>&1)
-pattern=$'\nNapiste slovo hlasky pre pismeno:\n[a-z] (SK|slovensky|anglicky)\nVysledy:\nOK  0\nZLE 0$'
-if [[ ! $output =~ $pattern ]]; then
+output=$(cd "$unpacked" && printf 'end\n' | timeout 900 bash -euo pipefail -c "$command" 2>&1)
+if ! PYTHONPATH=$tests "${SPELLDRILL_PYTHON:-/usr/bin/python3}" -c \
+    'import sys, texts; output = sys.stdin.read(); sys.exit(not any(output.endswith("\n" + s) for s in texts.stopped_at_once()))' \
+    <<< "$output"; then
     printf 'the run command wrote:\n%s\n' "$output" >&2
     exit 1
 fi
-echo "built and ran $unpacked with the README's run command"
+echo "built and ran $(basename "$unpacked") with the README's run command"
+command=$(readme_command quick-test)
+echo "+ $command"
+(cd "$unpacked" && timeout 900 bash -euo pipefail -c "$command" < /dev/null)
+echo "tested it there with the README's quick test command"
