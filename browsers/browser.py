@@ -56,6 +56,28 @@ class Browser:
         light one."""
         raise NotImplementedError
 
+    def forced_colors(self, forced):
+        """Paints pages in the system's colours alone, as a high-contrast
+        setting does, or in their own. Raises NotImplementedError in an
+        engine that has no forced colours."""
+        raise NotImplementedError(f"{self.name} has no forced colours")
+
+    def scripts(self, enabled):
+        """Runs the scripts of the pages loaded from now on, or none."""
+        raise NotImplementedError
+
+    def throttle(self, rate):
+        """Makes the processor `rate` times slower for the page, as a slow
+        phone's is (1: as fast as it is). Raises NotImplementedError in an
+        engine whose driver cannot."""
+        raise NotImplementedError(f"{self.name}'s driver cannot slow the processor")
+
+    def block_storage(self, blocked):
+        """Keeps sites from storing anything, workers and caches among it,
+        as a browser set to keep no site data does, or lets them again.
+        Raises NotImplementedError in an engine whose driver cannot."""
+        raise NotImplementedError(f"{self.name}'s driver cannot block what sites store")
+
     def clear_cache(self):
         """Empties the HTTP cache."""
         raise NotImplementedError
@@ -73,6 +95,19 @@ class Browser:
         self.leave()
         logged, self.logged = self.logged, []
         return [message for message in logged if not any(part in message for part in self.allowed)]
+
+    def forget_messages(self):
+        """Drops what the page logged so far, which a case does not look at:
+        what came before it, or what the browser itself says of a case's
+        failure."""
+        self.messages()
+
+    def forget(self):
+        """Leaves the page in the tab for a blank one, and drops what it
+        logged and asked for, even late: what a case before this one did."""
+        self.load("about:blank")
+        self.forget_messages()
+        self.requests()
 
     def requests(self):
         """The addresses that the pages asked for since the last call."""

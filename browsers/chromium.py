@@ -15,6 +15,17 @@ from .browser import Browser, program
 
 class Chromium(Browser):
     name = "chromium"
+    allowed = {
+        # Leaving a drill under way asks first, but a page that no hand has
+        # touched may not ask, and Chromium says that it did not; the tests
+        # leave drills under way and type only through the driver.
+        "Blocked attempt to show a 'beforeunload' confirmation panel": "the question before leaving, unasked",
+    }
+
+    def __init__(self, driver, patience):
+        super().__init__(driver, patience)
+        # The media features emulated, which the protocol takes all at once.
+        self.media = {}
 
     def viewport(self, width, height):
         # Below 600 pixels, a phone's screen: its scrollbars float over the
@@ -31,11 +42,24 @@ class Chromium(Browser):
     def unpreload(self, handle):
         self.driver.execute_cdp_cmd("Page.removeScriptToEvaluateOnNewDocument", {"identifier": handle})
 
-    def color_scheme(self, dark):
+    def emulate(self, feature, value):
+        self.media[feature] = value
         self.driver.execute_cdp_cmd(
             "Emulation.setEmulatedMedia",
-            {"features": [{"name": "prefers-color-scheme", "value": "dark" if dark else "light"}]},
+            {"features": [{"name": name, "value": value} for name, value in self.media.items()]},
         )
+
+    def color_scheme(self, dark):
+        self.emulate("prefers-color-scheme", "dark" if dark else "light")
+
+    def forced_colors(self, forced):
+        self.emulate("forced-colors", "active" if forced else "none")
+
+    def scripts(self, enabled):
+        self.driver.execute_cdp_cmd("Emulation.setScriptExecutionDisabled", {"value": not enabled})
+
+    def throttle(self, rate):
+        self.driver.execute_cdp_cmd("Emulation.setCPUThrottlingRate", {"rate": rate})
 
     def clear_cache(self):
         self.driver.execute_cdp_cmd("Network.clearBrowserCache", {})

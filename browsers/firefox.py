@@ -27,11 +27,28 @@ class Firefox(Captured):
     def unpreload(self, handle):
         self.connection.unpreload(handle)
 
+    def preference(self, name, value):
+        """Sets one of Firefox's preferences, or with None gives it its
+        default again."""
+        if value is None:
+            self.connection.chrome("Services.prefs.clearUserPref(arguments[0])", [name])
+        else:
+            kind = {bool: "Bool", int: "Int"}[type(value)]
+            self.connection.chrome(f"Services.prefs.set{kind}Pref(arguments[0], arguments[1])", [name, value])
+
     def color_scheme(self, dark):
-        self.connection.chrome(
-            "Services.prefs.setIntPref('layout.css.prefers-color-scheme.content-override', arguments[0])",
-            [0 if dark else 1],
-        )
+        self.preference("layout.css.prefers-color-scheme.content-override", 0 if dark else 1)
+
+    def forced_colors(self, forced):
+        # The pages' own colours never, the system's always.
+        self.preference("browser.display.document_color_use", 2 if forced else None)
+
+    def scripts(self, enabled):
+        self.preference("javascript.enabled", None if enabled else False)
+
+    def block_storage(self, blocked):
+        # No cookies, nor any other data, for any site.
+        self.preference("network.cookie.cookieBehavior", 2 if blocked else None)
 
     def clear_cache(self):
         self.connection.chrome("Services.cache2.clear()", [])
@@ -73,13 +90,16 @@ def start(patience):
             )
         try:
             connection = marionette.Connection(profile, patience)
-            driver = webdriver.Remote(command_executor=connection, options=webdriver.FirefoxOptions())
             try:
-                browser = Firefox(driver, patience, connection)
-                browser.preload(CAPTURE.read_text(encoding="utf-8"))
-                yield browser
+                driver = webdriver.Remote(command_executor=connection, options=webdriver.FirefoxOptions())
+                try:
+                    browser = Firefox(driver, patience, connection)
+                    browser.preload(CAPTURE.read_text(encoding="utf-8"))
+                    yield browser
+                finally:
+                    driver.quit()
             finally:
-                driver.quit()
+                connection.close()
         finally:
             try:
                 process.wait(patience)

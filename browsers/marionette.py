@@ -137,7 +137,7 @@ class Connection:
         return result["value"]
 
     def close(self):
-        for connection in (self.bidi, self.marionette):
+        for connection in (self.bidi, self.incoming, self.marionette):
             if connection is not None:
                 connection.close()
 

@@ -63,6 +63,9 @@ class WebKit(Captured):
     def clear_cache(self):
         self.ask({"clear": "cache"})
 
+    def scripts(self, enabled):
+        self.ask({"scripts": enabled})
+
 
 @contextlib.contextmanager
 def start(patience):

@@ -14,8 +14,8 @@ webkit.messageHandlers.host.postMessage(request), where request is one of
     {"preload": SOURCE}  run SOURCE in every document loaded from now on
     {"preload": null}    stop running all of those
     {"dark": true}       prefer a dark colour scheme (false: a light one)
+    {"scripts": false}   run no page's scripts from the next load on (true: run them)
     {"clear": "cache"}   empty the HTTP cache
-    {"clear": "all"}     forget everything that sites stored, workers too
 
 and sets window.__host to {"done": true} in the document once it has.
 """
@@ -55,8 +55,10 @@ def main():
             )
         )
 
-    def answer(view):
-        view.evaluate_javascript("window.__host = {done: true};", -1, None, None, None, None, None)
+    def answer(view, then=None):
+        """Tells the document that its request is done, and then does `then`."""
+        done = (lambda *_: then()) if then else None
+        view.evaluate_javascript("window.__host = {done: true};", -1, None, None, None, done, None)
 
     def request(_, message):
         asked = json.loads(message.get_js_value().to_json(0))
@@ -71,10 +73,21 @@ def main():
         elif "dark" in asked:
             Gtk.Settings.get_default().props.gtk_application_prefer_dark_theme = asked["dark"]
             answer(view)
-        elif "clear" in asked:
-            kinds = WebKit2.WebsiteDataTypes.ALL if asked["clear"] == "all" else (
-                WebKit2.WebsiteDataTypes.DISK_CACHE | WebKit2.WebsiteDataTypes.MEMORY_CACHE
-            )
+        elif "scripts" in asked:
+            def switch():
+                scripts["enabled"] = asked["scripts"]
+                for each in views:
+                    each.get_settings().set_enable_javascript(scripts["enabled"])
+
+            # The document that asked hears that it is done only while its
+            # scripts run.
+            if asked["scripts"]:
+                switch()
+                answer(view)
+            else:
+                answer(view, switch)
+        elif asked.get("clear") == "cache":
+            kinds = WebKit2.WebsiteDataTypes.DISK_CACHE | WebKit2.WebsiteDataTypes.MEMORY_CACHE
             manager = context.get_website_data_manager()
             manager.clear(kinds, 0, None, lambda *_: answer(view))
 
@@ -83,10 +96,12 @@ def main():
     content.connect("script-message-received::host", request)
 
     views = []
+    scripts = {"enabled": True}
 
     def new_view(_):
         view = WebKit2.WebView(web_context=context, user_content_manager=content, is_controlled_by_automation=True)
         view.get_settings().set_enable_write_console_messages_to_stdout(True)
+        view.get_settings().set_enable_javascript(scripts["enabled"])
         window = Gtk.Window(title=NAME)
         window.set_default_size(1024, 768)
         window.add(view)

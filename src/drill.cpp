@@ -102,7 +102,6 @@ void write_tally(std::ostream& out, const score& tally)
 
 ending drill(const table& entries, std::istream& in, std::ostream& out, const std::function<int()>& draw)
 {
-    constexpr std::string_view stop_word = "end";
     const auto size = static_cast<std::int32_t>(entries.size());
     // A word longer than every answer word and the stop word can match
     // neither, so one character more than the longest of them is all of a
@@ -110,7 +109,7 @@ ending drill(const table& entries, std::istream& in, std::ostream& out, const st
     const std::size_t longest = std::max_element(entries.begin(), entries.end(), [](const entry& a, const entry& b) {
                                     return a.first.size() < b.first.size();
                                 })->first.size();
-    const std::size_t keep = std::max(longest, stop_word.size()) + 1;
+    const std::size_t keep = std::max(longest, texts::stop_word.size()) + 1;
     score tally;
     std::string answer;
     outcome how = outcome::stopped;
@@ -123,7 +122,7 @@ ending drill(const table& entries, std::istream& in, std::ostream& out, const st
         // errno is cleared before each step, so that a failure reports what
         // its own call left there and not something older.
         errno = 0;
-        out << "Napiste slovo hlasky pre pismeno:\n" << asked.second << std::endl;
+        out << texts::question << asked.second << std::endl;
         // Once the learner can no longer see the questions, reading more
         // answers would only judge them blind.
         if (!out) {
@@ -137,17 +136,17 @@ ending drill(const table& entries, std::istream& in, std::ostream& out, const st
         }
         // The stop word is matched as typed, before folding, so "End" is an
         // answer like any other.
-        if (answer == stop_word) {
+        if (answer == texts::stop_word) {
             break;
         }
 
         std::for_each(answer.begin(), answer.end(), convert{});
         if (answer == asked.first) {
             ++tally.right;
-            out << "Spravne !\n";
+            out << texts::right;
         } else {
             ++tally.wrong;
-            out << "ZLE !, zodpovedajuca znacka je: " << asked.first << '\n';
+            out << texts::wrong << asked.first << '\n';
         }
         out << std::endl << std::endl;
         if (!out) {

@@ -8,6 +8,16 @@
 #include <functional>
 #include <iosfwd>
 #include <string>
+#include <string_view>
+
+// The drill's own texts, which its hosts may also set apart on the screen.
+namespace texts {
+inline constexpr std::string_view question = "Napiste slovo hlasky pre pismeno:\n";
+inline constexpr std::string_view right = "Spravne !\n";
+// Followed by the answer word that was expected, and the end of the line.
+inline constexpr std::string_view wrong = "ZLE !, zodpovedajuca znacka je: ";
+inline constexpr std::string_view stop_word = "end";
+} // namespace texts
 
 // Folds one character to lower case in place, as the C library's tolower
 // does in the "C" locale: only the ASCII capitals A to Z change.

@@ -1,17 +1,20 @@
 """Puts the page together as one file: the template with its style, the
 page's script and the drill's script inline, the drill's script carrying
-its WebAssembly compressed (as zlib data, in base64), and a
-Content-Security-Policy that allows those inline parts by their SHA-256
-hashes and nothing else.
+its WebAssembly compressed (as zlib data, in base64), the table of the two
+alphabets, and a Content-Security-Policy that allows those inline parts by
+their SHA-256 hashes and nothing else.
 
-    assemble.py TEMPLATE STYLE PAGE_SCRIPT DRILL_SCRIPT DRILL_MODULE VERSION OUTPUT
+    assemble.py TEMPLATE STYLE PAGE_SCRIPT DRILL_SCRIPT DRILL_MODULE ROWS VERSION OUTPUT
 
 DRILL_MODULE is the WebAssembly as a zlib stream, which the page inflates
-with the browser's DecompressionStream("deflate").
+with the browser's DecompressionStream("deflate"). ROWS is the drill's own
+table, as rows.cpp writes it: a letter to a line, the letter, its Slovak
+word and its English word, apart by tabs.
 """
 
 import base64
 import hashlib
+import html
 import re
 import sys
 from pathlib import Path
@@ -30,14 +33,26 @@ def inline(text, name):
     return text
 
 
+def table_rows(rows):
+    """The table's rows as markup, the English words marked as English."""
+    cells = [line.split("\t") for line in Path(rows).read_text(encoding="utf-8").splitlines()]
+    if len(cells) != 26 or any(len(row) != 3 for row in cells):
+        sys.exit(f"assemble.py: {rows} is not the 26 rows of the two alphabets")
+    return "\n".join(
+        f'<tr><td>{html.escape(letter)}</td><td>{html.escape(slovak)}</td><td lang="en">{html.escape(english)}</td></tr>'
+        for letter, slovak, english in cells
+    )
+
+
 def main():
-    template, style, page_script, drill_script, drill_module, version, output = sys.argv[1:]
+    template, style, page_script, drill_script, drill_module, rows, version, output = sys.argv[1:]
     module = base64.b64encode(Path(drill_module).read_bytes()).decode()
     parts = {
         "STYLE": inline(Path(style).read_text(encoding="utf-8"), style),
         "PAGE_SCRIPT": inline(Path(page_script).read_text(encoding="utf-8"), page_script),
         "DRILL_SCRIPT": f'const drillModule = "{module}";\n'
         + inline(Path(drill_script).read_text(encoding="utf-8"), drill_script),
+        "ROWS": table_rows(rows),
         "VERSION": version,
     }
     # The page fetches nothing: the drill's WebAssembly is in its script.

@@ -18,7 +18,6 @@
 
 // Waits until the learner has sent a line, then copies up to `size` bytes
 // of what was sent and not yet read into `buffer`, giving their number.
-// clang-format off
 EM_ASYNC_JS(int, page_read, (char* buffer, int size), {
     const bytes = await Module.page.next(size);
     HEAPU8.set(bytes, buffer);
@@ -30,9 +29,10 @@ EM_JS(void, page_show, (const char* text, int size), {
     Module.page.show(HEAPU8.slice(text, text + size));
 });
 
-// Lists one letter of the two alphabets on the page.
-EM_JS(void, page_list, (const char* letter, const char* slovak, const char* english), {
-    Module.page.list(UTF8ToString(letter), UTF8ToString(slovak), UTF8ToString(english));
+// Tells the page the drill's verdicts, by which it sets them apart: the
+// line of a right answer, and the start of the line of a wrong one.
+EM_JS(void, page_verdicts, (const char* right, int right_size, const char* wrong, int wrong_size), {
+    Module.page.verdicts(UTF8ToString(right, right_size), UTF8ToString(wrong, wrong_size));
 });
 
 // Tells the page that the drill has ended, and waits until the learner asks
@@ -40,7 +40,6 @@ EM_JS(void, page_list, (const char* letter, const char* slovak, const char* engl
 EM_ASYNC_JS(void, page_wait_for_new_drill, (), {
     await Module.page.ended();
 });
-// clang-format on
 
 namespace {
 
@@ -101,12 +100,8 @@ private:
 int main()
 {
     const table entries = alphabet();
-    for (std::size_t letter = 0; letter < letters; ++letter) {
-        const entry& slovak = entries[letter];
-        const entry& english = entries[letters + letter];
-        const std::array<char, 2> name = {slovak.second.front(), '\0'};
-        page_list(name.data(), slovak.first.c_str(), english.first.c_str());
-    }
+    page_verdicts(texts::right.data(), static_cast<int>(texts::right.size()), texts::wrong.data(),
+                  static_cast<int>(texts::wrong.size()));
 
     const std::function<int()> draw = clock_seeded_draws();
     // Each drill reads and writes through streams of its own, so that what

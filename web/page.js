@@ -1,22 +1,127 @@
 // The page's side of the drill: it carries the learner's lines to the drill
 // and the drill's text to the transcript, and judges nothing. The drill
-// itself, compiled to WebAssembly, runs in the script after this one, and
-// calls the page through `page`, at the end of this script. Each concern
-// has one owner: `transcript` the lines on the screen, `descriptions` what
-// a screen reader reads with the field and the control, and `input` the
-// lines sent and not yet read.
+// itself, compiled to WebAssembly, is defined by the script after this one,
+// and started at the end of this one; it calls the page through `page`.
+// Each concern has one owner, in this order:
+//
+// - `controls`: the field and the control for a new drill, and what they
+//   show of the drill: that it takes answers, has ended, or cannot run;
+// - `transcript`: the lines on the screen, the learner's and the drill's,
+//   within their bounds;
+// - `view`: what comes back into view when the screen changes;
+// - `descriptions`: what a screen reader reads with the field and the
+//   control;
+// - `input`: the lines sent and not yet read, and the page's turns;
+// - `output`: the drill's bytes, decoded into lines, its verdicts set apart;
+// - `guard`: the browser's question before a drill under way is left;
+// - `page`: what the drill's host calls;
+// - `site`: what the page adds when a web server serves it;
+// - and the start: what the browser must have, and the drill's WebAssembly
+//   inflated and started.
 "use strict";
 
-const form = document.getElementById("answer-form");
-const field = document.getElementById("answer");
-const newDrillButton = document.getElementById("new-drill");
-const alphabets = document.getElementById("alphabets");
+// The markup's line that says the drill has not started is for a page whose
+// scripts never run; it is parsed after the scripts and hidden by the
+// style from the first, and once this one runs, the drill says for itself
+// whether it can start.
+document.documentElement.classList.add("scripted");
 
-// The markup says that the drill has not started, for a page whose scripts
-// never run; once this one runs, the drill says for itself whether it can.
-// The field, closed until then, takes what is typed while the page loads.
-document.getElementById("not-started").parentElement.remove();
-field.disabled = false;
+// What the page says when the drill cannot run.
+const faults = {
+    // The browser lacks what the drill needs, or a policy refuses it.
+    refused:
+        "Cvičenie sa nedá spustiť: nedovolí to tento prehliadač alebo bezpečnostné pravidlá servera, " +
+        "z\u00a0ktorého stránka prišla. Skúste iný prehliadač alebo program spelldrill v\u00a0konzole.",
+    // The page's own file is not whole.
+    damaged:
+        "Cvičenie sa nedá spustiť: stránka je neúplná alebo poškodená. " +
+        "Stiahnite ju znova a\u00a0overte ju podľa súboru SHA256SUMS.",
+};
+
+// The field and the control for a new drill: while the drill takes answers
+// the field is open and the control hidden; once it has ended, the control
+// starts the next one; when it cannot run, neither is open.
+const controls = {
+    form: document.getElementById("answer-form"),
+    field: document.getElementById("answer"),
+    newDrill: document.getElementById("new-drill"),
+    state: "answering",
+    // Starts the next drill, once one has ended.
+    startNext: null,
+
+    show(state) {
+        this.state = state;
+        this.field.disabled = state !== "answering";
+        this.newDrill.hidden = state !== "ended";
+    },
+
+    // The line in the field goes to the drill, echoed as a terminal echoes
+    // it.
+    send() {
+        if (this.state !== "answering") {
+            return;
+        }
+        const line = this.field.value + "\n";
+        this.field.value = "";
+        transcript.echo(line);
+        input.send(line);
+        this.field.focus({ preventScroll: true });
+    },
+
+    // The drill has ended: the field takes nothing more until the learner
+    // starts a new drill, which the control does, once however often it is
+    // clicked.
+    ended() {
+        this.show("ended");
+        this.newDrill.focus();
+        return new Promise((resolve) => {
+            this.startNext = resolve;
+        });
+    },
+
+    startNewDrill() {
+        if (this.startNext === null) {
+            return;
+        }
+        const start = this.startNext;
+        this.startNext = null;
+        transcript.startDrill();
+        descriptions.reset();
+        input.reset();
+        output.reset();
+        this.show("answering");
+        this.field.focus();
+        start();
+    },
+
+    // The drill cannot run: the transcript says so, once, and the console
+    // why.
+    fault(text, reason) {
+        if (this.state === "faulted") {
+            return;
+        }
+        console.error("The drill cannot start:", reason);
+        this.show("faulted");
+        transcript.fault(text);
+    },
+};
+
+// Enter in the field sends its line. The key is taken as it is pressed,
+// since a page in a sandbox that allows no forms gets no submission; a
+// submission that comes all the same (from a keyboard whose Enter is no
+// key, or a script's) sends it too. Enter that ends the composing of a
+// character is the composing's own.
+controls.form.addEventListener("submit", (event) => {
+    event.preventDefault();
+    controls.send();
+});
+controls.field.addEventListener("keydown", (event) => {
+    if (event.key === "Enter" && !event.isComposing && event.keyCode !== 229) {
+        event.preventDefault();
+        controls.send();
+    }
+});
+controls.newDrill.addEventListener("click", () => controls.startNewDrill());
 
 // The end of a text, at most `most` characters, not starting inside a
 // character that takes two.
@@ -29,17 +134,22 @@ function endOf(text, most) {
     return text.slice(start);
 }
 
-// The transcript holds its lines in blocks of a hundred, each line a block
-// of its own, so that a new line is laid out with at most a hundred others
-// and the blocks out of sight are not laid out at all: were it one text,
-// all of it would be laid out anew at every line. Like a terminal, it
-// keeps the newest lines and lets the oldest go, so that a long session,
-// or a long line, costs no more than a short one: it shows the newest
-// 2**20 characters of the text, in at most 10,000 lines. It keeps the
-// newest line in view.
+// The controls of the direction of text (U+202A to U+202E and U+2066 to
+// U+2069), which in the learner's line would show its letters in another
+// order than they were typed.
+const directionControls = /[\u202a-\u202e\u2066-\u2069]/g;
+
+// The transcript holds its lines in blocks, each line a block of its own,
+// so that a new line is laid out with at most a block's other lines and
+// the blocks out of sight are not laid out at all: were it one text, all
+// of it would be laid out anew at every line. Like a terminal, it keeps
+// the newest lines and lets the oldest go, so that a long session, or a
+// long line, costs no more than a short one: it shows the newest 2**20
+// characters of the text, in at most 10,000 lines.
 const transcript = {
     element: document.getElementById("transcript"),
-    linesPerBlock: 100,
+    // page.css gives a block out of sight the height of this many lines.
+    linesPerBlock: Number(getComputedStyle(document.getElementById("transcript")).getPropertyValue("--lines-per-block")),
     mostLines: 10000,
     mostCharacters: 2 ** 20,
     lines: 0,
@@ -49,20 +159,64 @@ const transcript = {
     // Whether the next line is the first of a new drill, which the style
     // sets apart from the tally of the drill before.
     drillStarts: false,
-    frameBooked: false,
 
-    newLine() {
+    // A copy of the page saved with its transcript (as a browser saves a
+    // page) keeps the drills in it, as earlier drills above the new one;
+    // what the page said of its own start then is gone with that start.
+    adopt() {
+        for (const line of this.element.querySelectorAll(":scope > * > *")) {
+            if (line.classList.contains("fault")) {
+                line.remove();
+            } else {
+                line.removeAttribute("id");
+                ++this.lines;
+                this.characters += line.textContent.length;
+            }
+        }
+        for (const block of [...this.element.children]) {
+            if (block.firstElementChild === null) {
+                block.remove();
+            }
+        }
+        this.dropOldest();
+        this.drillStarts = this.lines > 0;
+    },
+
+    newLine(kind) {
         let block = this.element.lastElementChild;
-        if (block === null || block.childElementCount === this.linesPerBlock) {
+        if (block === null || block.childElementCount >= this.linesPerBlock) {
             block = this.element.appendChild(document.createElement("div"));
         }
         ++this.lines;
         const line = block.appendChild(document.createElement("div"));
+        if (kind) {
+            line.classList.add(kind);
+        }
         if (this.drillStarts) {
             line.classList.add("new-drill");
             this.drillStarts = false;
         }
         return line;
+    },
+
+    // Puts text into a line, as text, never as markup; in the learner's
+    // lines, each control of the text's direction in a box of its own,
+    // where it shows as its code and moves no letter.
+    fill(line, text) {
+        if (!line.classList.contains("typed") || text.search(directionControls) < 0) {
+            line.append(text);
+            return;
+        }
+        let at = 0;
+        for (const found of text.matchAll(directionControls)) {
+            const control = document.createElement("span");
+            control.className = "control";
+            control.dataset.code = `U+${found[0].charCodeAt(0).toString(16).toUpperCase()}`;
+            control.textContent = found[0];
+            line.append(text.slice(at, found.index), control);
+            at = found.index + 1;
+        }
+        line.append(text.slice(at));
     },
 
     dropOldestLine() {
@@ -91,7 +245,8 @@ const transcript = {
             } else {
                 const kept = endOf(text, text.length - (this.characters - this.mostCharacters));
                 this.characters -= text.length - kept.length;
-                oldest.textContent = kept;
+                oldest.textContent = "";
+                this.fill(oldest, kept);
             }
         }
     },
@@ -107,9 +262,10 @@ const transcript = {
         }
     },
 
-    // Shows text at the end, as text, never as markup, and gives the lines
-    // that it went into, in order, each once.
-    append(text) {
+    // Shows text at the end, the drill's or (as `kind` "typed") the
+    // learner's, and gives the lines that it went into, in order, each
+    // once.
+    append(text, kind) {
         const touched = [];
         for (let start = 0; start < text.length; ) {
             const end = text.indexOf("\n", start) + 1 || text.length;
@@ -117,9 +273,9 @@ const transcript = {
             // that it would keep goes into the document.
             const piece = endOf(text.slice(start, end), this.mostCharacters);
             if (this.openLine === null) {
-                this.openLine = this.newLine();
+                this.openLine = this.newLine(kind);
             }
-            this.openLine.append(piece);
+            this.fill(this.openLine, piece);
             this.characters += piece.length;
             // Each piece ends a line but the last, so each goes into a line
             // of its own.
@@ -131,17 +287,21 @@ const transcript = {
             start = end;
         }
         this.dropOldest();
-        this.keepInViewSoon();
+        view.keepSoon();
         return touched;
+    },
+
+    // The learner's line, as a terminal echoes it.
+    echo(line) {
+        this.append(line, "typed");
     },
 
     // A line of its own that says what went wrong.
     fault(text) {
-        const line = this.newLine();
-        line.classList.add("fault");
+        const line = this.newLine("fault");
         line.textContent = text;
         this.openLine = null;
-        this.keepInViewSoon();
+        view.keepSoon();
     },
 
     // As in a terminal, where the program run again starts below the tally
@@ -151,18 +311,35 @@ const transcript = {
     startDrill() {
         this.drillStarts = true;
     },
+};
 
-    // The newest line in view, and on a screen too short for the whole
-    // drill, the field at the bottom of the screen with as much of the
-    // transcript as fits above it. This is done once a frame, however many
-    // lines came in it, since each time lays the page out.
-    keepInViewSoon() {
+// The newest line stays in view in the transcript. On the page, the field
+// comes back into view at the bottom of the screen, with as much of the
+// transcript as fits above it, when the learner is at the drill: when the
+// field, the control or the transcript has the focus, or the whole
+// transcript is on the screen; a learner reading the tables below is left
+// there. Either is done once a frame, however many lines came in it, since
+// each time lays the page out.
+const view = {
+    frameBooked: false,
+
+    atTheDrill() {
+        const shown = transcript.element.getBoundingClientRect();
+        return (
+            [controls.field, controls.newDrill, transcript.element].includes(document.activeElement) ||
+            (shown.top >= 0 && shown.bottom <= innerHeight)
+        );
+    },
+
+    keepSoon() {
         if (!this.frameBooked) {
             this.frameBooked = true;
             requestAnimationFrame(() => {
                 this.frameBooked = false;
-                this.element.scrollTop = this.element.scrollHeight;
-                form.scrollIntoView({ block: "end" });
+                transcript.element.scrollTop = transcript.element.scrollHeight;
+                if (this.atTheDrill()) {
+                    controls.form.scrollIntoView({ block: "end" });
+                }
             });
         }
     },
@@ -171,10 +348,10 @@ const transcript = {
 // The transcript gets smaller when an on-screen keyboard opens, the screen
 // turns or its text grows, or the control below it appears; the screen may
 // get shorter without the transcript getting smaller, once it is as small
-// as it goes. Either way the field and the newest line come back into view.
-const keepInViewSoon = () => transcript.keepInViewSoon();
-new ResizeObserver(keepInViewSoon).observe(transcript.element);
-addEventListener("resize", keepInViewSoon);
+// as it goes.
+const keepSoon = () => view.keepSoon();
+new ResizeObserver(keepSoon).observe(transcript.element);
+addEventListener("resize", keepSoon);
 
 // What the drill said last, after its last empty line (its question, or
 // its tally), becomes the description of a control for screen readers.
@@ -211,8 +388,8 @@ const descriptions = {
     // A new drill describes the field and the control anew.
     reset() {
         this.said = [];
-        field.removeAttribute("aria-describedby");
-        newDrillButton.removeAttribute("aria-describedby");
+        controls.field.removeAttribute("aria-describedby");
+        controls.newDrill.removeAttribute("aria-describedby");
     },
 };
 
@@ -222,7 +399,6 @@ const descriptions = {
 // painting go on during a paste of any length.
 const input = {
     encoder: new TextEncoder(),
-    decoder: new TextDecoder(),
     pending: [],
     // Wakes the drill's read when it waits for a line.
     wake: null,
@@ -270,130 +446,194 @@ const input = {
     // What was typed after the drill's "end" is not the next drill's.
     reset() {
         this.pending = [];
+    },
+};
+
+// The drill's output: its bytes decoded as they come, a character that
+// comes in two pieces once it is whole, and each line of a verdict set
+// apart once it is whole, by the drill's own texts for them.
+const output = {
+    decoder: new TextDecoder(),
+    // The line of a right answer, and the start of the line of a wrong one,
+    // as the drill gives them.
+    right: null,
+    wrong: null,
+
+    show(bytes) {
+        const lines = transcript.append(this.decoder.decode(bytes, { stream: true }));
+        for (const line of lines) {
+            if (line !== transcript.openLine) {
+                this.setApart(line);
+            }
+        }
+        descriptions.note(lines);
+    },
+
+    setApart(line) {
+        const text = line.textContent;
+        const verdict = text === this.right ? "right" : this.wrong !== null && text.startsWith(this.wrong) ? "wrong" : null;
+        if (verdict !== null) {
+            line.classList.add(verdict);
+            guard.set(true);
+        }
+    },
+
+    reset() {
         this.decoder = new TextDecoder();
     },
 };
 
-// A line sent: echoed as a terminal echoes it, then kept for the drill,
-// which reads it when it asks for an answer.
-form.addEventListener("submit", (event) => {
-    event.preventDefault();
-    if (field.disabled) {
-        return;
-    }
-    const line = field.value + "\n";
-    field.value = "";
-    transcript.append(line);
-    input.send(line);
-    field.focus({ preventScroll: true });
-});
+// Once a drill has judged an answer, and until it has written its tally,
+// leaving the page (a reload, closing it, going to another or back) asks
+// first, through the browser's own question; at other times the page is
+// left as any other, and kept for going back to.
+const guard = {
+    on: false,
 
-let startNewDrill = null;
-newDrillButton.addEventListener("click", () => {
-    // However often it is clicked, one new drill starts.
-    if (startNewDrill === null) {
-        return;
-    }
-    const start = startNewDrill;
-    startNewDrill = null;
-    transcript.startDrill();
-    descriptions.reset();
-    input.reset();
-    newDrillButton.hidden = true;
-    field.disabled = false;
-    field.focus();
-    start();
-});
+    ask(event) {
+        event.preventDefault();
+        // What browsers before the standard way asked for.
+        event.returnValue = true;
+    },
+
+    set(on) {
+        if (on !== this.on) {
+            this.on = on;
+            (on ? addEventListener : removeEventListener)("beforeunload", this.ask);
+        }
+    },
+};
 
 // What the drill's host calls.
 const page = {
+    verdicts(right, wrong) {
+        output.right = right;
+        output.wrong = wrong;
+    },
+
     // Gives up to size bytes of what was sent and not yet read, once there
     // is any; the field is described by the question it answers.
     next(size) {
-        descriptions.describe(field);
+        descriptions.describe(controls.field);
         return input.next(size);
     },
 
     show(bytes) {
-        descriptions.note(transcript.append(input.decoder.decode(bytes, { stream: true })));
+        output.show(bytes);
     },
 
-    list(letter, slovak, english) {
-        const row = alphabets.tBodies[0].insertRow();
-        for (const word of [letter, slovak, english]) {
-            row.insertCell().textContent = word;
-        }
-        row.cells[2].lang = "en";
-    },
-
-    // The drill has ended: the field takes nothing more until the learner
-    // starts a new drill. The control for it carries the tally as its
-    // description, so that a screen reader reads the tally with it when
+    // The drill has ended. The control for a new one carries the tally as
+    // its description, so that a screen reader reads the tally with it when
     // the focus moves there, whether or not it had read the log's last
     // lines yet.
     ended() {
-        descriptions.describe(newDrillButton);
-        field.disabled = true;
-        newDrillButton.hidden = false;
-        newDrillButton.focus();
-        return new Promise((resolve) => {
-            startNewDrill = resolve;
-        });
+        guard.set(false);
+        descriptions.describe(controls.newDrill);
+        return controls.ended();
     },
 };
 
-// When the drill cannot start (no WebAssembly or no DecompressionStream, or
-// a policy of the browser's or the server's that refuses it) or stops on a
-// fault, the transcript says so and the field is closed.
-let faulted = false;
-function cannotRun() {
-    if (faulted) {
-        return;
-    }
-    faulted = true;
-    transcript.fault(
-        "Cvičenie sa nedá spustiť: nedovolí to tento prehliadač alebo bezpečnostné pravidlá servera, " +
-            "z\u00a0ktorého stránka prišla. Skúste iný prehliadač alebo program spelldrill v\u00a0konzole.",
-    );
-    field.disabled = true;
-}
-
 // On a web server, the page is also a site that installs and works
-// offline, with the files beside it; opened as a file, it needs none.
-if (location.protocol === "https:" || location.protocol === "http:") {
-    for (const [rel, href] of [
-        ["manifest", "manifest.webmanifest"],
-        ["icon", "icon.svg"],
-    ]) {
-        const link = document.head.appendChild(document.createElement("link"));
-        link.rel = rel;
-        link.href = href;
+// offline, with the files beside it; opened as a file, or in a sandbox
+// whose origin is no site's, it needs none and can have none. None of it
+// is needed for the drill, which starts first: what fails here only leaves
+// the site out. The footer says that the page works offline only where it
+// does: as a file, which is on the device, or once a worker answers for it
+// with every file of the site in its cache.
+const site = {
+    offlineNote: " · funguje aj bez pripojenia na internet",
+
+    // The footer's place for it, which a page cut short lacks.
+    note(text) {
+        const place = document.getElementById("offline");
+        if (place !== null) {
+            place.textContent = text;
+        }
+    },
+
+    worksOffline() {
+        this.note(this.offlineNote);
+    },
+
+    add() {
+        this.note("");
+        // A saved copy of the page holds what the page added when it was
+        // served.
+        for (const link of document.head.querySelectorAll("link")) {
+            link.remove();
+        }
+        if (location.protocol === "file:") {
+            this.worksOffline();
+            return;
+        }
+        if ((location.protocol !== "https:" && location.protocol !== "http:") || self.origin === "null") {
+            return;
+        }
+        try {
+            for (const [rel, href] of [
+                ["manifest", "manifest.webmanifest"],
+                ["icon", "icon.svg"],
+            ]) {
+                const link = document.head.appendChild(document.createElement("link"));
+                link.rel = rel;
+                link.href = href;
+            }
+            // A browser that is no secure context here, or keeps no data for
+            // the site, has no workers; without one the page still drills.
+            const workers = navigator.serviceWorker;
+            if (workers) {
+                workers.register("sw.js", { updateViaCache: "none" }).catch(() => {});
+                workers.addEventListener("controllerchange", () => this.askTheWorker());
+                this.askTheWorker();
+            }
+        } catch {
+            // A browser that refuses what the site needs has no site here.
+        }
+    },
+
+    // Asks the worker that answers for the page whether it has every file
+    // of the site, whole, to answer with when there is no network.
+    askTheWorker() {
+        const worker = navigator.serviceWorker.controller;
+        if (worker === null) {
+            return;
+        }
+        const channel = new MessageChannel();
+        channel.port1.onmessage = (event) => {
+            if (event.data === true) {
+                this.worksOffline();
+            }
+        };
+        worker.postMessage("offline?", [channel.port2]);
+    },
+};
+
+// The bytes that the base64 text stands for: by the browser's own decoder
+// where it has one, which takes half the time, or else in a loop, which is
+// quicker than through Uint8Array.from.
+function decoded(text) {
+    if (typeof Uint8Array.fromBase64 === "function") {
+        return Uint8Array.fromBase64(text);
     }
-    if ("serviceWorker" in navigator) {
-        navigator.serviceWorker.register("sw.js", { updateViaCache: "none" }).catch(() => {
-            // Without the worker the page still drills; it only does not
-            // work offline.
-        });
+    const binary = atob(text);
+    const bytes = new Uint8Array(binary.length);
+    for (let i = 0; i < binary.length; ++i) {
+        bytes[i] = binary.charCodeAt(i);
     }
+    return bytes;
 }
 
 // The drill's WebAssembly, which the drill's script carries in
 // `drillModule` as a zlib stream in base64, inflated by the browser. The
 // bytes go to the inflater and come back through its own streams, which is
 // several times quicker on a first load than through a Blob's or a
-// Response's, as is decoding the base64 in a loop rather than through
-// Uint8Array.from.
+// Response's.
 async function inflatedModule() {
-    const text = atob(drillModule);
-    const compressed = new Uint8Array(text.length);
-    for (let i = 0; i < text.length; ++i) {
-        compressed[i] = text.charCodeAt(i);
-    }
     const inflater = new DecompressionStream("deflate");
     const writer = inflater.writable.getWriter();
     // Bytes that do not inflate fail the reads below, which report it; the
     // writer's own promises fail with them.
-    writer.write(compressed).catch(() => {});
+    writer.write(decoded(drillModule)).catch(() => {});
     writer.close().catch(() => {});
     const reader = inflater.readable.getReader();
     const chunks = [];
@@ -411,21 +651,53 @@ async function inflatedModule() {
     return module;
 }
 
-field.focus();
+// Whether WebAssembly may run here: a policy of the browser's or the
+// server's may refuse to compile it, or (in WebKit) to instantiate it; the
+// page's own allows both. An empty module tells.
+function runsWebAssembly() {
+    try {
+        new WebAssembly.Instance(new WebAssembly.Module(Uint8Array.of(0x00, 0x61, 0x73, 0x6d, 0x01, 0x00, 0x00, 0x00)));
+        return true;
+    } catch {
+        return false;
+    }
+}
+
+// Starts the drill: where the browser has what it needs and may run
+// WebAssembly, whatever then fails is the page's own file, which is not
+// whole.
+function startDrill() {
+    const missing = ["WebAssembly", "DecompressionStream"].filter((name) => !(name in globalThis));
+    if (missing.length > 0) {
+        controls.fault(faults.refused, `this browser has no ${missing.join(" and no ")}`);
+        return;
+    }
+    if (!runsWebAssembly()) {
+        controls.fault(faults.refused, "a policy here refuses to run WebAssembly");
+        return;
+    }
+    const damaged = (reason) => controls.fault(faults.damaged, `the page is not whole: ${reason}`);
+    if (typeof drillModule !== "string" || typeof spelldrill !== "function") {
+        damaged("the drill's script did not run");
+        return;
+    }
+    inflatedModule().then((wasmBinary) => {
+        try {
+            spelldrill({ page, wasmBinary, onAbort: damaged }).ready.catch(damaged);
+        } catch (error) {
+            damaged(error);
+        }
+    }, damaged);
+}
+
+transcript.adopt();
+descriptions.reset();
+controls.show("answering");
+controls.field.focus();
 // The drill's script comes after this one, so that nothing typed while the
 // page loads is lost; it has run once the document is parsed.
 document.addEventListener("DOMContentLoaded", () => {
-    inflatedModule().then(
-        (wasmBinary) => {
-            try {
-                spelldrill({ page, wasmBinary, onAbort: cannotRun }).ready.catch(cannotRun);
-            } catch {
-                cannotRun();
-            }
-        },
-        (reason) => {
-            console.error("The drill's WebAssembly could not be inflated:", reason);
-            cannotRun();
-        },
-    );
+    document.getElementById("not-started")?.remove();
+    startDrill();
+    site.add();
 });

@@ -30,9 +30,8 @@ def browser(request):
 def page(browser):
     """The page, opened from file:// at a desktop's size."""
     browser.viewport(*DESKTOP)
-    browser.messages()
-    browser.requests()
+    browser.forget()
     tab = Tab(browser, browsers.page_url(page_file()))
     tab.load()
     yield tab
-    check_quiet(tab, lambda url: url != tab.url and not url.startswith("data:"))
+    check_quiet(tab, lambda url: url not in tab.loaded and not url.startswith("data:"))

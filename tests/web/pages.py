@@ -39,10 +39,12 @@ class Tab:
         self.browser = browser
         self.driver = browser.driver
         self.url = url
+        # The pages that the test loaded, the tab's own and any others.
+        self.loaded = {url}
 
     def load(self, url=None):
+        self.loaded.add(url or self.url)
         self.browser.load(url or self.url)
-
 
     def script(self, source, *args):
         return self.driver.execute_script(source, *args)

@@ -13,9 +13,10 @@ from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 
-from pages import DESKTOP
+import browsers
+from pages import DESKTOP, page_file
 from settings import setting
-from texts import EXPECTED, LABEL, QUESTION, RIGHT, alphabet, prompt, tally, wrong
+from texts import EXPECTED, LABEL, QUESTION, RIGHT, alphabet, prompt, rows, tally, wrong
 
 ENTRIES = alphabet()
 
@@ -41,8 +42,16 @@ def test_asks_before_anything_is_typed(page):
     logs = page.driver.find_elements(By.CSS_SELECTOR, "[role=log]")
     assert [log.get_attribute("id") for log in logs] == ["transcript"]
     # Opened as a file, it is no site: it links no manifest or icon, and
-    # registers no worker.
+    # registers no worker; the file is on the device, so it says that it
+    # works offline.
     assert page.script("return document.querySelectorAll('link').length") == 0
+    assert page.script(FOOTER) == f"spelldrill {setting('SPELLDRILL_VERSION', 'version being built')}" + OFFLINE
+
+
+# The page's footer, and what it says there once it knows that the page
+# works offline.
+FOOTER = "return document.querySelector('footer').textContent"
+OFFLINE = " · funguje aj bez pripojenia na internet"
 
 
 class Session:
@@ -368,18 +377,15 @@ def test_allows_nothing_beyond_the_page(page):
     assert directives.keys() == expected.keys()
 
 
+# The rows of the table of the two alphabets, as the page shows them.
+ALPHABETS = """
+return [...document.querySelectorAll('#alphabets tbody tr')].map((row) => [...row.cells].map((cell) => cell.textContent));
+"""
+
+
 def test_lists_the_alphabets(page):
     page.next_label(0)
-    rows = page.script(
-        "return [...document.querySelectorAll('#alphabets tbody tr')]"
-        ".map((row) => [...row.cells].map((cell) => cell.textContent))"
-    )
-    letters = [chr(c) for c in range(ord("a"), ord("z") + 1)]
-    expected = [
-        [letter, ENTRIES["a SK" if letter == "a" else f"{letter} slovensky"], ENTRIES[f"{letter} anglicky"]]
-        for letter in letters
-    ]
-    assert rows == expected
+    assert page.script(ALPHABETS) == [list(row) for row in rows()]
 
 
 # Where a screen reader takes each part of the page to be in: the language
@@ -566,8 +572,10 @@ def test_keeps_the_field_in_view_when_the_screen_shrinks(page, before, after, te
     page.wait(lambda: page.script(NEWEST_IN_VIEW), "the newest line to be in view")
     # No answer is typed while the screen gets shorter.
     page.browser.viewport(*after)
-    page.wait(lambda: page.script(IN_VIEW)["field"], "the field to be in view")
-    page.wait(lambda: page.script(NEWEST_IN_VIEW), "the newest line to be in view")
+    page.wait(lambda: page.script(IN_VIEW)["field"] and page.script(NEWEST_IN_VIEW),
+              "the field and the newest line to be in view")
+    assert page.script(IN_VIEW)["field"], "the field went out of view again"
+    assert page.script(NEWEST_IN_VIEW), "the newest line went out of view again"
     page.browser.viewport(*DESKTOP)
 
 
@@ -602,23 +610,281 @@ def load_without(page, name):
         page.browser.unpreload(handle)
 
 
-def test_says_when_the_drill_cannot_start(page):
-    load_without(page, "WebAssembly")
-    assert "iný prehliadač" in page.transcript()
-    assert not page.field.is_enabled()
-    # The drill's own report of why, on the console.
-    assert all("WebAssembly" in message or "wasm" in message or "Aborted" in message
-               for message in page.browser.messages())
+# What the page says when the browser lacks what the drill needs, or a
+# policy refuses it, and when the page's own file is not whole.
+REFUSED = "Cvičenie sa nedá spustiť: nedovolí to tento prehliadač alebo bezpečnostné pravidlá servera"
+DAMAGED = "Cvičenie sa nedá spustiť: stránka je neúplná alebo poškodená. Stiahnite ju znova"
 
 
-def test_says_when_the_browser_cannot_inflate_the_drill(page):
-    # The page carries the drill's WebAssembly compressed, and a browser
-    # without DecompressionStream (Safari before 16.4, Firefox before 113)
-    # cannot inflate it: the page says so, as the README says it does.
-    load_without(page, "DecompressionStream")
-    assert page.transcript().startswith("Cvičenie sa nedá spustiť")
+@pytest.mark.parametrize("feature", ["WebAssembly", "DecompressionStream"])
+def test_says_when_the_browser_cannot_run_the_drill(page, feature):
+    # A browser without WebAssembly, or without DecompressionStream (Safari
+    # before 16.4, Firefox before 113), which inflates the drill's
+    # WebAssembly that the page carries compressed: the page says so, as the
+    # README says it does, and the console why.
+    load_without(page, feature)
+    assert page.transcript().startswith(REFUSED)
     assert not page.field.is_enabled()
-    assert any("DecompressionStream" in message for message in page.browser.messages())
+    logged = page.browser.messages()
+    assert logged and all(f"this browser has no {feature}" in message for message in logged), logged
+    # A learner who cannot drill can still study the two alphabets.
+    assert page.script(ALPHABETS) == [list(row) for row in rows()]
+
+
+def damaged(page_text, case):
+    """The page as a broken download leaves it: cut short inside the drill's
+    WebAssembly, or with one of its bytes changed."""
+    start = page_text.index('const drillModule = "') + len('const drillModule = "')
+    middle = start + (page_text.index('"', start) - start) // 2
+    if case == "cut short inside its module":
+        return page_text[:middle]
+    changed = "B" if page_text[middle] != "B" else "C"
+    return page_text[:middle] + changed + page_text[middle + 1:]
+
+
+@pytest.mark.parametrize("case", ["cut short inside its module", "a byte changed in its module"])
+def test_says_when_the_page_is_damaged(page, tmp_path, case):
+    copy = tmp_path / "spelldrill.html"
+    copy.write_text(damaged(page_file().read_text(encoding="utf-8"), case), encoding="utf-8")
+    page.load(browsers.page_url(copy))
+    page.wait(lambda: page.script("return document.querySelector('#transcript .fault') !== null"),
+              "the page to say that the drill cannot start")
+    # Not that the browser or a server refused it, which another browser or
+    # the file would not mend.
+    assert page.transcript().startswith(DAMAGED)
+    assert not page.field.is_enabled()
+    # The page's own report, beside the browser's (its policy refuses a
+    # script that is not the one it names).
+    logged = page.browser.messages()
+    assert any("the page is not whole" in message for message in logged), logged
+
+
+# Notes, at every change of the document and in every frame until the first
+# question, a line on the screen that says that the drill has not started or
+# cannot start. A change is looked at before the next script runs, when the
+# screen would show it if a frame came then.
+FALSE_ALARMS = """
+window.__alarms = [];
+window.__asked = false;
+const look = (when) => {
+    for (const line of document.querySelectorAll('#not-started, #transcript .fault')) {
+        if (line.getClientRects().length > 0 && getComputedStyle(line).visibility !== 'hidden') {
+            window.__alarms.push(`${when}: ${line.textContent.slice(0, 40)}`);
+        }
+    }
+    window.__asked ||= (document.getElementById('transcript')?.textContent ?? '').includes('Napiste');
+};
+new MutationObserver((records, observer) => {
+    look('a change');
+    if (window.__asked) observer.disconnect();
+}).observe(document, {childList: true, subtree: true, attributes: true});
+const frame = () => {
+    look('a frame');
+    if (!window.__asked) requestAnimationFrame(frame);
+};
+requestAnimationFrame(frame);
+"""
+
+
+def test_says_nothing_of_a_start_still_to_come(page):
+    # On a slow phone the browser paints the page's markup before its
+    # scripts have run: nothing may say by then that they did not.
+    # (Chromium's driver alone slows the processor, six times here.)
+    browser = page.browser
+    handle = browser.preload(FALSE_ALARMS)
+    try:
+        browser.throttle(6)
+    except NotImplementedError:
+        pass
+    try:
+        page.load()
+        page.wait(lambda: page.script("return window.__asked"), "the first question")
+        assert page.script("return window.__alarms") == []
+    finally:
+        try:
+            browser.throttle(1)
+        except NotImplementedError:
+            pass
+        browser.unpreload(handle)
+
+
+def test_says_so_when_its_scripts_cannot_run(page):
+    # A browser with scripts off: the markup's own line says why nothing
+    # happens, and the two alphabets are there to study.
+    page.browser.scripts(False)
+    try:
+        page.load()
+        assert page.driver.find_element(By.ID, "not-started").is_displayed()
+        assert "nespustilo" in page.driver.find_element(By.ID, "not-started").text
+        assert not page.field.is_enabled()
+        assert page.script(ALPHABETS) == [list(row) for row in rows()]
+    finally:
+        page.browser.scripts(True)
+
+
+# The page as a browser saves it, with what it shows at the time.
+SAVED = "return '<!DOCTYPE html>\\n' + document.documentElement.outerHTML"
+
+
+@pytest.mark.parametrize("state", ["mid-drill", "after the tally", "after a start that failed"])
+def test_drills_from_a_saved_copy(page, tmp_path, state):
+    if state == "after a start that failed":
+        load_without(page, "WebAssembly")
+        page.browser.forget_messages()
+        kept = ""
+    else:
+        session = Session(page)
+        session.send("nie", False)
+        if state == "after the tally":
+            session.stop()
+        kept = page.transcript()
+    copy = tmp_path / "saved.html"
+    copy.write_text(page.script(SAVED), encoding="utf-8")
+
+    # Opened again, it starts a drill as the page does, below what the copy
+    # shows of the drill before, and lists the alphabets once.
+    page.load(browsers.page_url(copy))
+    session = Session(page, kept)
+    session.send("nie", False)
+    session.stop()
+    assert page.script(ALPHABETS) == [list(row) for row in rows()]
+    if kept:
+        assert page.script("return document.querySelector('#transcript .new-drill').textContent") == QUESTION
+
+
+# Where each letter of the learner's line that holds `arguments[0]` is on
+# the screen, from the left, in the order typed.
+LETTERS_AT = """
+const line = [...document.querySelectorAll('#transcript .typed')].find((l) => l.textContent.includes(arguments[0]));
+const text = [...line.childNodes].find((node) => node.nodeType === Node.TEXT_NODE && node.data.includes(arguments[0]));
+const start = text.data.indexOf(arguments[0]);
+return [...arguments[0]].map((_, i) => {
+    const range = document.createRange();
+    range.setStart(text, start + i);
+    range.setEnd(text, start + i + 1);
+    return range.getBoundingClientRect().left;
+});
+"""
+
+
+def test_echoes_the_letters_in_the_order_typed(page):
+    # A control of the text's direction typed before a word would show its
+    # letters reversed, "rakato" as "otakar", the very word that the
+    # verdict after it says was expected.
+    label = page.next_label(0)
+    typed = "\u202erakato"
+    page.type_ahead([typed])
+    page.wait(lambda: len(page.labels()) == 2, "the next question")
+    assert page.transcript().startswith(prompt(label) + typed + "\n")
+    assert page.transcript().count(wrong(ENTRIES[label])) == 1
+    left = page.script(LETTERS_AT, "rakato")
+    assert left == sorted(left) and len(set(left)) == len(left), left
+    assert page.script("return document.querySelector('#transcript .typed .control').dataset.code") == "U+202E"
+
+
+# The computed style of each line of the transcript that holds what is
+# given, as [colour, weight, background].
+STYLE_OF = """
+const line = [...document.querySelectorAll('#transcript > * > *')].find((l) => l.textContent.startsWith(arguments[0]));
+const style = getComputedStyle(line);
+return [style.color, style.fontWeight, style.backgroundColor];
+"""
+
+
+def axe_violations(page):
+    return page.driver.execute_async_script(
+        axe_source() + "; const done = arguments[arguments.length - 1];"
+        "axe.run(document, {resultTypes: ['violations']}).then("
+        "(results) => done(results.violations.map((v) => v.id + ': ' + v.nodes.map((n) => n.target).join(', '))),"
+        "(error) => done(['axe failed: ' + error]));"
+    )
+
+
+@pytest.mark.parametrize("mode", ["light", "dark", "forced colours"])
+def test_sets_wrong_answers_apart(page, mode):
+    browser = page.browser
+    if mode == "forced colours":
+        try:
+            browser.forced_colors(True)
+        except NotImplementedError as missing:
+            pytest.skip(str(missing))
+    browser.color_scheme(mode == "dark")
+    try:
+        page.load()
+        session = Session(page)
+        session.send("nie", False)
+        session.send(session.word(), True)
+        # The text is what a terminal shows; only the style tells the lines
+        # apart.
+        verdicts = [page.script(STYLE_OF, text) for text in ("ZLE !", "Spravne !", "Napiste")]
+        assert verdicts[0] != verdicts[1] and verdicts[0] != verdicts[2], verdicts
+        assert axe_violations(page) == []
+    finally:
+        browser.color_scheme(False)
+        if mode == "forced colours":
+            browser.forced_colors(False)
+
+
+# Whether leaving the page now would ask first, as the browser's question
+# before a reload or a close asks.
+ASKS_BEFORE_LEAVING = """
+const event = document.createEvent('BeforeUnloadEvent');
+event.initEvent('beforeunload', false, true);
+dispatchEvent(event);
+return event.defaultPrevented;
+"""
+
+
+def test_asks_before_a_drill_under_way_is_left(page):
+    session = Session(page)
+    assert not page.script(ASKS_BEFORE_LEAVING), "asks before the first answer"
+    session.send("nie", False)
+    assert page.script(ASKS_BEFORE_LEAVING), "does not ask during a drill"
+    session.stop()
+    assert not page.script(ASKS_BEFORE_LEAVING), "asks after the tally"
+    page.new_drill.click()
+    page.next_label(session.questions())
+    assert not page.script(ASKS_BEFORE_LEAVING), "asks before the new drill's first answer"
+
+
+# Where the table of the two alphabets is on the screen.
+TABLE_AT = "const r = document.getElementById('alphabets').getBoundingClientRect(); return [r.top, r.bottom, innerHeight];"
+# Waits for the next few frames, by which the page has answered a change of
+# the screen.
+FRAMES = """
+const done = arguments[0];
+let left = 5;
+const frame = () => (--left > 0 ? requestAnimationFrame(frame) : done());
+requestAnimationFrame(frame);
+"""
+
+
+def test_leaves_a_learner_reading_the_tables_there(page):
+    # A phone's address bar that hides makes the screen taller while the
+    # learner reads the table of the two alphabets.
+    browser = page.browser
+    browser.viewport(360, 740)
+    page.load()
+    session = Session(page)
+    session.send("nie", False)
+    summary = page.driver.find_elements(By.CSS_SELECTOR, "summary")[1]
+    summary.click()
+    page.script("document.getElementById('alphabets').scrollIntoView()")
+    page.driver.execute_async_script(FRAMES)
+    before = page.script(TABLE_AT)
+    assert -1 <= before[0] < before[2] / 2, f"the table is not where it was scrolled to: {before}"
+    browser.viewport(360, 796)
+    try:
+        page.wait(lambda: page.script("return innerHeight") == 796, "the taller screen")
+        page.driver.execute_async_script(FRAMES)
+        # The table is where it was, or, in an engine that does not anchor
+        # the scroll to what is on the screen (WebKit), about as far lower
+        # as the drill above it grew with the screen; bringing the field
+        # back would have put it below the screen.
+        top, bottom, height = page.script(TABLE_AT)
+        assert -1 <= top <= before[0] + 2 * (796 - 740), (before, top)
+    finally:
+        browser.viewport(*DESKTOP)
 
 # A heartbeat in the page: the longest gap, in milliseconds, between ticks
 # that were due every 10, since it started.
@@ -652,16 +918,10 @@ def axe_source():
 def test_is_accessible(page):
     # axe-core, run in the page in each state that a learner meets, in light
     # and dark, at a desktop's size and a phone's.
-    axe = axe_source()
     browser = page.browser
 
     def violations(state):
-        found = page.driver.execute_async_script(
-            axe + "; const done = arguments[arguments.length - 1];"
-            "axe.run(document, {resultTypes: ['violations']}).then("
-            "(results) => done(results.violations.map((v) => v.id + ': ' + v.nodes.map((n) => n.target).join(', '))),"
-            "(error) => done(['axe failed: ' + error]));"
-        )
+        found = axe_violations(page)
         assert found == [], f"{state}: {found}"
 
     for dark in (False, True):
