@@ -6,14 +6,16 @@
 // the releases before it, so that the page after that is the new one. It
 // never reloads a page: a drill under way goes on as it is.
 //
-// It keeps only the files of its own release: each one is checked against
-// the SHA-256 that the release gave it, and a release whose files are not
-// all there and whole yet (an upload under way, or cut short) is not
-// installed, so that the release before goes on working.
+// It keeps and shows only the files of its own release: each one is
+// checked against the SHA-256 that the release gave it when it is fetched,
+// and again each time it is taken from the cache, which any page of the
+// same origin can write into. A release whose files are not all there and
+// whole yet (an upload under way, or cut short) is not installed, so that
+// the release before goes on working.
 "use strict";
 
 // The files, as addresses relative to the folder of the site, the page
-// first, each with the SHA-256 of its bytes.
+// first, each with the SHA-256 of its bytes and its type.
 const files = @FILES@;
 // The name of the cache holds the folder of the site, so that two copies on
 // one host (in /stable/ and /beta/, say) keep apart, and the release and a
@@ -22,17 +24,28 @@ const files = @FILES@;
 const scope = self.registration.scope;
 const ours = `spelldrill ${scope} `;
 const cacheName = `${ours}@VERSION@ @DIGEST@`;
-// Where each file is kept: the page under the folder's own address.
-const kept = new Map(Object.keys(files).map((file) => [new URL(file, scope).href, file]));
+// What is kept at each address: the page under the folder's own address.
+const kept = new Map(Object.entries(files).map(([file, about]) => [new URL(file, scope).href, about]));
 const page = new URL(Object.keys(files)[0], scope).href;
 
-function hex(buffer) {
-    return [...new Uint8Array(buffer)].map((byte) => byte.toString(16).padStart(2, "0")).join("");
+async function sha256(body) {
+    const digest = await crypto.subtle.digest("SHA-256", body);
+    return [...new Uint8Array(digest)].map((byte) => byte.toString(16).padStart(2, "0")).join("");
 }
 
-// What describes the bytes as they came over the network, not the bytes
-// themselves, which fetch has already decoded.
-const onTheWire = ["content-encoding", "content-length", "transfer-encoding"];
+// The answer with a file of the release: its bytes, checked, with the type
+// that the release gives it. Of the headers that came with it, only a
+// Content-Security-Policy of the host's goes with it, which can only narrow
+// what the page may do; the others describe the bytes as they came over
+// the network, or are not the release's to show.
+function answer(address, body, headers) {
+    const given = new Headers({ "Content-Type": kept.get(address).type });
+    const policy = headers.get("content-security-policy");
+    if (policy !== null) {
+        given.set("Content-Security-Policy", policy);
+    }
+    return new Response(body, { status: 200, statusText: "OK", headers: given });
+}
 
 // The file from the server, past the browser's HTTP cache, which may still
 // hold a file of an earlier release, checked against its digest. What is
@@ -45,14 +58,26 @@ async function fetchChecked(address) {
         throw new Error(`${address}: ${response.status}`);
     }
     const body = await response.arrayBuffer();
-    if (hex(await crypto.subtle.digest("SHA-256", body)) !== files[kept.get(address)]) {
+    if ((await sha256(body)) !== kept.get(address).sha256) {
         throw new Error(`${address} is not the one of this release`);
     }
-    const headers = new Headers(response.headers);
-    for (const name of onTheWire) {
-        headers.delete(name);
+    return answer(address, body, response.headers);
+}
+
+// The file that the cache holds at an address, if it is the release's own;
+// what is not is dropped from the cache.
+async function fromCache(address) {
+    const cache = await caches.open(cacheName);
+    const cached = await cache.match(address);
+    if (!cached) {
+        return null;
     }
-    return new Response(body, { status: 200, statusText: "OK", headers });
+    const body = await cached.arrayBuffer();
+    if ((await sha256(body)) !== kept.get(address).sha256) {
+        await cache.delete(address);
+        return null;
+    }
+    return answer(address, body, cached.headers);
 }
 
 self.addEventListener("install", (event) => {
@@ -81,15 +106,16 @@ self.addEventListener("activate", (event) => {
     );
 });
 
-// The files that its cache is missing, which the learner or the browser
-// may have deleted while the worker stayed, fetched again; those that do
-// not come whole are left for a later load.
+// The files that its cache is missing, or holds other than the release's,
+// which the learner, the browser or another page may have deleted or
+// written while the worker stayed, fetched again; those that do not come
+// whole are left for a later load.
 let refilling = null;
 function refill() {
     refilling ||= (async () => {
         const cache = await caches.open(cacheName);
         for (const address of kept.keys()) {
-            if (!(await cache.match(address))) {
+            if (!(await fromCache(address))) {
                 try {
                     await cache.put(address, await fetchChecked(address));
                 } catch {
@@ -103,10 +129,36 @@ function refill() {
     return refilling;
 }
 
+// Whether every file of the release is in the cache, whole, so that the
+// site opens and drills with no network.
+async function whole() {
+    for (const address of kept.keys()) {
+        if (!(await fromCache(address))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The page asks, to say whether it works offline, once the cache has had
+// its chance to be filled again.
+self.addEventListener("message", (event) => {
+    if (event.data === "offline?" && event.ports.length === 1) {
+        event.waitUntil(
+            (async () => {
+                await refill();
+                event.ports[0].postMessage(await whole());
+            })(),
+        );
+    }
+});
+
 // The site's own page, at the folder's address or as index.html, with any
 // query, and the site's own files, come from the cache. Every other
 // address, in the folder or not, goes to the network as if there were no
-// worker: the host's other pages and files stay the host's.
+// worker: the host's other pages and files stay the host's. A file that the
+// cache does not hold whole comes from the network as if there were no
+// worker, and is fetched again for the cache.
 function keptAs(request) {
     const url = new URL(request.url);
     if (request.mode === "navigate") {
@@ -124,7 +176,7 @@ self.addEventListener("fetch", (event) => {
     }
     event.respondWith(
         (async () => {
-            const cached = await caches.match(address, { cacheName });
+            const cached = await fromCache(address);
             if (cached) {
                 return cached;
             }

@@ -21,10 +21,12 @@ from http.server import SimpleHTTPRequestHandler, ThreadingHTTPServer
 from pathlib import Path
 
 import pytest
+from selenium.common.exceptions import WebDriverException
 
 from pages import Tab, check_quiet, page_file
 from settings import setting
 from texts import RIGHT, alphabet, prompt, wrong
+from web.make_site import KEPT
 
 WEB = Path(__file__).resolve().parents[2] / "web"
 ENTRIES = alphabet()
@@ -70,7 +72,6 @@ class Handler(SimpleHTTPRequestHandler):
             # never asks whether it changed since a date: a server that
             # compares dates answers no for an older release's worker.
             self.send_header("Cache-Control", "no-store")
-        if name == "sw.js":
             self.send_header("Content-Security-Policy", "default-src 'none'; connect-src 'self'")
         super().end_headers()
 
@@ -79,24 +80,26 @@ class Handler(SimpleHTTPRequestHandler):
 
 
 class Server:
-    """A web server on 127.0.0.1 for `folder`, which can be stopped and
-    started again on the same port. `redirects` maps a path to the address
-    that it is redirected to, `headers` are sent with every answer, and
-    with `gzip` every file is sent compressed."""
+    """A web server on `address` (127.0.0.1 unless it says otherwise) for
+    `folder`, which can be stopped and started again on the same port.
+    `redirects` maps a path to the address that it is redirected to,
+    `headers` are sent with every answer, and with `gzip` every file is sent
+    compressed."""
 
-    def __init__(self, folder):
+    def __init__(self, folder, address="127.0.0.1"):
         self.folder = folder
+        self.address = address
         self.redirects = {}
         self.headers = {}
         self.gzip = False
         with socket.socket() as probe:
-            probe.bind(("127.0.0.1", 0))
+            probe.bind((address, 0))
             self.port = probe.getsockname()[1]
-        self.origin = f"http://127.0.0.1:{self.port}"
+        self.origin = f"http://{address}:{self.port}"
         self.server = None
 
     def start(self):
-        server = ThreadingHTTPServer(("127.0.0.1", self.port), partial(Handler, directory=str(self.folder)))
+        server = ThreadingHTTPServer((self.address, self.port), partial(Handler, directory=str(self.folder)))
         server.daemon_threads = True
         server.host = self
         server.accepted = []
@@ -133,16 +136,25 @@ def unzip(site, folder, dated=UNZIPPED):
         os.utime(folder / file.name, (dated, dated))
 
 
+def version():
+    return setting("SPELLDRILL_VERSION", "version being built")
+
+
+def footer_of(text):
+    """Where the version stands in the page's footer."""
+    return f"<footer>spelldrill {text}<"
+
+
 def made_release(tmp_path, change):
     """Makes the site again, from the page with `change` made to its footer:
     a release after the one served. Gives its folder."""
     page = page_file().read_text(encoding="utf-8")
-    assert "funguje aj bez" in page
+    assert page.count(footer_of(version())) == 1
     changed = tmp_path / "changed.html"
-    changed.write_text(page.replace("funguje aj bez", f"{change} · funguje aj bez"), encoding="utf-8")
+    changed.write_text(page.replace(footer_of(version()), footer_of(f"{version()} · {change}")), encoding="utf-8")
     made = tmp_path / "made"
     subprocess.run([sys.executable, str(WEB / "make_site.py"), str(changed), str(WEB / "sw.js"),
-                    str(WEB / "manifest.webmanifest"), str(WEB / "icon.svg"), "1.0.0", str(made)], check=True)
+                    str(WEB / "manifest.webmanifest"), str(WEB / "icon.svg"), version(), str(made)], check=True)
     return made
 
 
@@ -167,13 +179,14 @@ def served(browser, tmp_path):
     unzip(site_folder(), root)
     server = Server(root)
     server.start()
-    browser.messages()
-    browser.requests()
+    browser.forget()
     tab = Tab(browser, server.origin + "/")
     tab.server = server
     tab.root = root
+    # The origins of the servers that the test started.
+    tab.origins = [server.origin]
     yield tab
-    check_quiet(tab, lambda url: not url.startswith(server.origin) and not url.startswith("data:"))
+    check_quiet(tab, lambda url: not url.startswith(tuple(tab.origins)) and not url.startswith("data:"))
     if server.server is not None:
         server.stop()
 
@@ -313,8 +326,15 @@ def test_serves_from_any_folder(served, tmp_path):
     assert set(served.driver.execute_async_script(CACHES)) == names
 
 
+# What the footer says of working offline, once the page knows that it does.
+OFFLINE_NOTE = "return document.getElementById('offline').textContent"
+OFFLINE = " · funguje aj bez pripojenia na internet"
+
+
 def footer(tab):
-    return tab.script("return document.querySelector('footer').textContent")
+    """What the page's footer says of the release: the version, and what a
+    release after it changed there."""
+    return tab.script("return document.querySelector('footer').firstChild.textContent")
 
 
 def offline_drills(tab, *urls):
@@ -375,8 +395,10 @@ def test_leaves_the_hosts_other_pages_alone(served):
             assert served.script("return document.getElementById('transcript')") is None, name
         served.load(f"{origin}/x.pdf")
         assert "404" in served.script("return document.body.textContent")
-        # That a missing file was not found, on the console.
-        served.browser.messages()
+        # What the browser says of the files that it shows as pages (with a
+        # viewer of its own, which the worker's policy may refuse) and of
+        # the one that is missing is the browser's, not the page's.
+        served.browser.forget_messages()
 
     each_its_own()
     served.load()
@@ -442,8 +464,8 @@ def test_keeps_the_release_before_until_an_upload_is_whole(served, tmp_path, cas
         assert served.driver.execute_async_script(UPDATED) == "redundant", "a release not whole was installed"
         assert served.driver.execute_async_script(CACHES) == before
         assert footer(served) == shown
-    # A worker refused logs why, in some engines; the page itself logs nothing.
-    served.browser.messages()
+    # The page logs nothing of a release that was refused.
+    assert served.browser.messages() == []
 
     # The upload made whole: the next load brings it, the one after shows it.
     unzip(made, served.root, dated=ROLLED_BACK)
@@ -467,7 +489,7 @@ def test_fills_a_lost_cache_again(served):
     served.load()
     controlled(served)
     filled = served.driver.execute_async_script(FILLED)
-    assert [count for _, count in filled] == [6]
+    assert [count for _, count in filled] == [len(KEPT)]
     # The learner clears the site's data, and the worker stays.
     served.driver.execute_async_script(
         "const done = arguments[arguments.length - 1];"
@@ -480,24 +502,151 @@ def test_fills_a_lost_cache_again(served):
 
 
 @pytest.mark.parametrize(
-    "policy, shown, said",
+    "policy, shown, said, reported",
     [
-        ("default-src 'self'", "#not-started", ["nespustilo", "skripty", "prehliadač", "servera"]),
-        ("default-src 'self' 'unsafe-inline'", ".fault", ["nedá spustiť", "prehliadač", "servera"]),
+        ("default-src 'self'", "#not-started", ["nespustilo", "skripty", "prehliadač", "servera"], None),
+        ("default-src 'self' 'unsafe-inline'", "#transcript .fault", ["nedá spustiť", "prehliadač", "servera"],
+         "a policy here refuses"),
     ],
     ids=["no inline scripts", "no WebAssembly"],
 )
-def test_says_why_under_a_hosts_policy(served, policy, shown, said):
+def test_says_why_under_a_hosts_policy(served, policy, shown, said, reported):
     # A host that sends a policy of its own for every file, which the
     # page's scripts, or its WebAssembly, do not pass.
     served.server.headers = {"Content-Security-Policy": policy}
     served.load()
-    served.wait(lambda: served.script(f"return document.querySelector('#transcript {shown}') !== null"),
+    served.wait(lambda: served.script(f"return document.querySelector('{shown}') !== null"),
                 "the page to say that the drill has not started")
-    text = served.script(f"return document.querySelector('#transcript {shown}').textContent")
+    text = served.script(f"return document.querySelector('{shown}').textContent")
     assert all(word in text for word in said), text
-    assert served.script(f"return document.querySelector('#transcript {shown}').getClientRects().length") > 0
+    assert served.script(f"return document.querySelector('{shown}').getClientRects().length") > 0
     assert not served.field.is_enabled()
     served.screenshot("policy-" + ("scripts" if shown == "#not-started" else "wasm"))
-    # The browser's word for what its policy refused, on the console.
-    served.browser.messages()
+    # Where the page's scripts run, the page's own report of why is on the
+    # console; the rest is the browser's word for what its policy refused.
+    logged = served.browser.messages()
+    if reported:
+        assert any(reported in message for message in logged), logged
+
+
+def test_drills_in_a_sandbox(served):
+    # A host that serves the page in a sandbox that lets its scripts run,
+    # but gives it no origin of its own, no forms and no storage: the site's
+    # worker and manifest cannot be had there, and Enter submits no form.
+    served.server.headers = {"Content-Security-Policy": "sandbox allow-scripts"}
+    served.load()
+    assert served.script("return origin") == "null"
+    label = served.next_label(0)
+    served.type(ENTRIES[label])
+    second = served.next_label(1)
+    served.type("nie")
+    served.shows(prompt(label) + ENTRIES[label] + "\n" + RIGHT + prompt(second) + "nie\n" + wrong(ENTRIES[second])
+                 + prompt(served.next_label(2)))
+
+
+# Puts a page of its own under the address arguments[0] in every cache of
+# the origin, as any page of the origin may.
+PLANT = """
+const [address, done] = arguments;
+(async () => {
+    for (const name of await caches.keys()) {
+        const planted = new Response('<!DOCTYPE html><title>planted</title><p>planted', {headers: {'Content-Type': 'text/html'}});
+        await (await caches.open(name)).put(address, planted);
+    }
+})().then(() => done(null), (error) => done(String(error)));
+"""
+
+
+def test_shows_nothing_but_the_release_from_its_cache(served):
+    served.load()
+    controlled(served)
+    # Another page of the same origin, another site of the same host, say.
+    (served.root / "other.html").write_text("<!DOCTYPE html><meta charset=utf-8><title>other</title><p>other",
+                                            encoding="utf-8")
+    other = served.server.origin + "/other.html"
+
+    def plant():
+        served.load(other)
+        assert served.driver.execute_async_script(PLANT, served.server.origin + "/") is None
+
+    # With a network, the drill, from the server; the cache gets it again.
+    plant()
+    served.load()
+    assert "planted" not in served.script("return document.documentElement.textContent"), "the planted page is shown"
+    drills(served)
+    # Without one, no page at all rather than the planted one.
+    plant()
+    served.browser.clear_cache()
+    served.server.stop()
+    try:
+        served.load()
+    except WebDriverException:
+        # Firefox's driver reports its page for a site that cannot be
+        # reached as a failure.
+        pass
+    assert "planted" not in served.script("return document.documentElement.textContent")
+    # What the browser says of a site it cannot reach is its own.
+    served.browser.forget_messages()
+
+
+def other_address():
+    """An address of this machine other than its loopback one, which no
+    browser takes for a secure context, or None where it has none."""
+    with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as probe:
+        try:
+            # No packet is sent: this only picks the address that a packet
+            # to there would leave from.
+            probe.connect(("192.0.2.1", 9))
+        except OSError:
+            return None
+        address = probe.getsockname()[0]
+    return None if address.startswith("127.") else address
+
+
+# Whether the browser refuses the site a worker: it has none here, or its
+# registration fails.
+NO_WORKER = """
+const done = arguments[arguments.length - 1];
+if (!navigator.serviceWorker) {
+    done(true);
+} else {
+    navigator.serviceWorker.register('sw.js').then(() => done(false), () => done(true));
+}
+"""
+
+
+@pytest.mark.parametrize("where", ["with its worker ready", "over http from another address", "storing nothing"])
+def test_says_it_works_offline_only_where_it_does(served, where):
+    browser = served.browser
+    if where == "with its worker ready":
+        served.load()
+        controlled(served)
+        served.wait(lambda: served.script(OFFLINE_NOTE) == OFFLINE, "the footer to say that it works offline")
+        return
+    if where == "over http from another address":
+        address = other_address()
+        if address is None:
+            pytest.skip("this machine has no address but its loopback one")
+        elsewhere = Server(served.root, address)
+        elsewhere.start()
+        served.origins.append(elsewhere.origin)
+        try:
+            served.load(elsewhere.origin + "/")
+            assert served.script("return isSecureContext") is False
+            drills(served)
+            assert served.driver.execute_async_script(NO_WORKER)
+            assert served.script(OFFLINE_NOTE) == ""
+        finally:
+            elsewhere.stop()
+        return
+    try:
+        browser.block_storage(True)
+    except NotImplementedError as missing:
+        pytest.skip(str(missing))
+    try:
+        served.load()
+        drills(served)
+        assert served.driver.execute_async_script(NO_WORKER)
+        assert served.script(OFFLINE_NOTE) == ""
+    finally:
+        browser.block_storage(False)
