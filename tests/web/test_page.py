@@ -319,6 +319,7 @@ def test_keeps_the_newest_lines(page):
     assert kept == "x\n" * 1496 + "end\n" + wrong(first) + turns + prompt(labels[-1]) + tally(0, answers)
     assert kept.count("\n") == 10_000
     page.wait(lambda: page.script(NEWEST_IN_VIEW), "the newest line to be in view")
+    assert page.script(NEWEST_IN_VIEW), "the newest line went out of view again"
 
     # A new drill after a full scrollback asks its first question below the
     # tally, and the transcript keeps the newest 10,000 lines of the two.
@@ -496,8 +497,10 @@ def test_fits_the_screen(page, width, height):
     if (width, height) == (360, 740):
         # An on-screen keyboard that takes half of the screen.
         browser.viewport(360, 370)
-        page.wait(lambda: page.script(NEWEST_IN_VIEW), "the newest line to be in view above the keyboard")
-        page.wait(lambda: page.script(IN_VIEW)["field"], "the field to be in view above the keyboard")
+        page.wait(lambda: page.script(NEWEST_IN_VIEW) and page.script(IN_VIEW)["field"],
+                  "the newest line and the field to be in view above the keyboard")
+        assert page.script(NEWEST_IN_VIEW), "the newest line went out of view above the keyboard"
+        assert page.script(IN_VIEW)["field"], "the field went out of view above the keyboard"
         browser.viewport(360, 740)
         session.stop()
         page.wait(lambda: page.new_drill.is_displayed(), "the control for a new drill")
@@ -718,6 +721,7 @@ def test_says_so_when_its_scripts_cannot_run(page):
         assert "nespustilo" in page.driver.find_element(By.ID, "not-started").text
         assert not page.field.is_enabled()
         assert page.script(ALPHABETS) == [list(row) for row in rows()]
+        page.screenshot("scripts-off")
     finally:
         page.browser.scripts(True)
 
@@ -819,6 +823,7 @@ def test_sets_wrong_answers_apart(page, mode):
         verdicts = [page.script(STYLE_OF, text) for text in ("ZLE !", "Spravne !", "Napiste")]
         assert verdicts[0] != verdicts[1] and verdicts[0] != verdicts[2], verdicts
         assert axe_violations(page) == []
+        page.screenshot("verdicts-" + mode.replace(" ", "-"))
     finally:
         browser.color_scheme(False)
         if mode == "forced colours":

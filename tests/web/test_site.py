@@ -289,8 +289,8 @@ def test_shows_the_next_release_within_two_loads(served, tmp_path):
         after = served.driver.execute_async_script(CACHES)
         assert after[0].startswith(f"spelldrill {served.server.origin}/ ")
         served.load()
-        served.wait(lambda: "nové vydanie" in served.script("return document.querySelector('footer').textContent"),
-                    "the next release")
+        served.wait(lambda: "nové vydanie" in footer(served), "the next release")
+        assert "nové vydanie" in footer(served), "the next release went away again"
         drills(served)
     finally:
         served.browser.leave()
@@ -472,8 +472,11 @@ def test_keeps_the_release_before_until_an_upload_is_whole(served, tmp_path, cas
     served.load()
     served.wait(lambda: len(now := served.driver.execute_async_script(CACHES)) == 1 and now != before,
                 "the next release's cache alone")
+    assert len(now := served.driver.execute_async_script(CACHES)) == 1 and now != before, \
+        f"the caches are {now}, and were {before}"
     served.load()
     served.wait(lambda: "nové vydanie" in footer(served), "the next release")
+    assert "nové vydanie" in footer(served), "the next release went away again"
     drills(served)
 
 
@@ -498,6 +501,7 @@ def test_fills_a_lost_cache_again(served):
     served.load()
     drills(served)
     served.wait(lambda: served.driver.execute_async_script(FILLED) == filled, "the cache filled again")
+    assert served.driver.execute_async_script(FILLED) == filled, "the cache lost files again"
     offline_drills(served, served.server.origin + "/")
 
 
@@ -622,6 +626,7 @@ def test_says_it_works_offline_only_where_it_does(served, where):
         served.load()
         controlled(served)
         served.wait(lambda: served.script(OFFLINE_NOTE) == OFFLINE, "the footer to say that it works offline")
+        assert served.script(OFFLINE_NOTE) == OFFLINE, "the footer took back that it works offline"
         return
     if where == "over http from another address":
         address = other_address()
