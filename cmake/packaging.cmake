@@ -26,16 +26,21 @@ install(TARGETS spelldrill RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 find_program(GZIP gzip)
 if(GZIP)
     set(packed ${PROJECT_BINARY_DIR}/packed)
-    # -n leaves the name and time stamp out, so the same page packs the same.
+    # Each is copied and compressed in place, with no shell redirection,
+    # which a build folder's path with characters of the shell's own would
+    # break; -n leaves the name and time stamp out, so the same page packs
+    # the same.
     add_custom_command(
         OUTPUT ${packed}/spelldrill.1.gz ${packed}/sk/spelldrill.1.gz ${packed}/changelog.Debian.gz
         COMMAND ${CMAKE_COMMAND} -E make_directory ${packed}/sk
-        COMMAND ${GZIP} -9n -c ${PROJECT_BINARY_DIR}/spelldrill.1 > ${packed}/spelldrill.1.gz
-        COMMAND ${GZIP} -9n -c ${PROJECT_BINARY_DIR}/spelldrill.sk.1 > ${packed}/sk/spelldrill.1.gz
-        COMMAND ${GZIP} -9n -c ${PROJECT_BINARY_DIR}/changelog.Debian > ${packed}/changelog.Debian.gz
+        COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_BINARY_DIR}/spelldrill.1 ${PROJECT_BINARY_DIR}/changelog.Debian
+                ${packed}/
+        COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_BINARY_DIR}/spelldrill.sk.1 ${packed}/sk/spelldrill.1
+        COMMAND ${GZIP} -9nf ${packed}/spelldrill.1 ${packed}/sk/spelldrill.1 ${packed}/changelog.Debian
         DEPENDS ${PROJECT_BINARY_DIR}/spelldrill.1 ${PROJECT_BINARY_DIR}/spelldrill.sk.1
                 ${PROJECT_BINARY_DIR}/changelog.Debian
-        COMMENT "Compressing the manual pages and the changelog")
+        COMMENT "Compressing the manual pages and the changelog"
+        VERBATIM)
     add_custom_target(packed_docs ALL
         DEPENDS ${packed}/spelldrill.1.gz ${packed}/sk/spelldrill.1.gz ${packed}/changelog.Debian.gz)
     install(FILES ${packed}/spelldrill.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)

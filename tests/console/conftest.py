@@ -32,8 +32,9 @@ def terminal():
 
     def start():
         # One command line, quoted as pexpect splits it: given apart from
-        # its arguments, a command with none is split at its blanks.
-        child = pexpect.spawn(shlex.join(command()), timeout=PATIENCE, encoding="ascii", dimensions=(24, 80))
+        # its arguments, a command with none is split at its blanks. Its
+        # path may hold any character; the drill writes ASCII alone.
+        child = pexpect.spawn(shlex.join(command()), timeout=PATIENCE, encoding="utf-8", dimensions=(24, 80))
         started.append(child)
         return child
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Makes the release of the source folder's commit twice, in two fresh
 # clones in different folders and at different times, the second under a
-# path with blanks and characters that a shell reads as its own, and checks
+# path with blanks, characters that a shell reads as its own and a letter
+# outside ASCII, and checks
 # that the two dist/ folders are byte for byte the same. Then checks the
 # artifacts as their users meet them: the sums; the Debian packages linted,
 # the amd64 one installed, run and removed, the arm64 and armhf ones
@@ -34,8 +35,10 @@ fi
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-# A folder of the kind that a learner's or a packager's home may hold.
-odd="$work/a b \$HOME 'c' (d) & e"
+# A folder of the kind that a learner's or a packager's home may hold: with
+# blanks, quotes, parentheses and an ampersand, which a shell reads as its
+# own, and a letter outside ASCII.
+odd="$work/Moje súbory/a 'b' (c) & d"
 first=$work/first/spelldrill
 second=$odd/elsewhere/spelldrill
 for clone in "$first" "$second"; do

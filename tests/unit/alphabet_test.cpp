@@ -1,4 +1,5 @@
 #include "alphabet.hpp"
+#include "build_path.hpp"
 
 #include <gtest/gtest.h>
 
@@ -69,7 +70,7 @@ TEST(Alphabet, AnswerWordsCanBeMatchedAfterFolding)
 // English word, found by a pattern with those three groups.
 std::vector<std::array<std::string, 3>> table_rows(const char* path, const std::regex& row)
 {
-    std::ifstream file(path);
+    std::ifstream file(build_path(path));
     EXPECT_TRUE(file) << "cannot read " << path;
     std::vector<std::array<std::string, 3>> rows;
     std::smatch m;

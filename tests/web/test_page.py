@@ -721,7 +721,6 @@ def test_says_so_when_its_scripts_cannot_run(page):
         assert "nespustilo" in page.driver.find_element(By.ID, "not-started").text
         assert not page.field.is_enabled()
         assert page.script(ALPHABETS) == [list(row) for row in rows()]
-        page.screenshot("scripts-off")
     finally:
         page.browser.scripts(True)
 
