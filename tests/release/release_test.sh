@@ -149,7 +149,7 @@ done
 wine=("$top/cmake/wine-run.sh" "$work/wine")
 trap 'WINEPREFIX=$work/wine /usr/lib/wine/wineserver -k 2> /dev/null || true; rm -rf "$work"' EXIT
 printf 'end\n' | "${wine[@]}" "$work/windows/spelldrill.exe" > /dev/null
-scripted_session "$work/windows/spelldrill.exe" SPELLDRILL_WRAPPER="${wine[*]}" SPELLDRILL_TARGET=windows
+scripted_session "$work/windows/spelldrill.exe" SPELLDRILL_WRAPPER="$(shell_words "${wine[@]}")" SPELLDRILL_TARGET=windows
 
 echo "== the web page"
 pages=("$dist"/spelldrill-*.html)

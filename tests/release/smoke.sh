@@ -1,6 +1,7 @@
 # shellcheck shell=bash
 # What the release's tests share: the smoke case of a Python suite (the case
-# that drives a whole session), run against an artifact.
+# that drives a whole session), run against an artifact, and the words of a
+# wrapper to run it under, quoted.
 #
 #     smoke SUITE NAME=VALUE...
 #
@@ -10,4 +11,14 @@
 tests=$(dirname "$(dirname "$(realpath "${BASH_SOURCE[0]}")")")
 smoke() {
     env "${@:2}" "${SPELLDRILL_PYTHON:-/usr/bin/python3}" -m pytest "$tests/$1" -m smoke
+}
+
+# The words given, each in single quotes, as a shell and the tests read a
+# wrapper's words back: a path with blanks or quotes in it stays one word.
+shell_words() {
+    local word quoted=()
+    for word in "$@"; do
+        quoted+=("'${word//\'/\'\\\'\'}'")
+    done
+    printf '%s\n' "${quoted[*]}"
 }
