@@ -4,6 +4,7 @@ a page's own, and read what a page logged and asked for."""
 
 import os
 import shutil
+import time
 from pathlib import Path
 
 HERE = Path(__file__).resolve().parent
@@ -141,7 +142,25 @@ class Captured(Browser):
     def viewport(self, width, height):
         # The window has no frame of its own around the page, but ask the
         # page what it got and make up any difference.
-        self.driver.set_window_rect(width=width, height=height)
-        inner = self.driver.execute_script("return [innerWidth, innerHeight]")
+        inner = self.resize_window(width, height)
         if inner != [width, height]:
-            self.driver.set_window_rect(width=2 * width - inner[0], height=2 * height - inner[1])
+            self.resize_window(2 * width - inner[0], 2 * height - inner[1])
+
+    def resize_window(self, width, height):
+        """Makes the window `width` by `height`, and gives the size of the
+        page in it once the page has it: the page takes its new size some
+        time after the window does, later still on a busy machine."""
+        inner = "return [innerWidth, innerHeight]"
+        before = self.driver.execute_script(inner)
+        rect = self.driver.get_window_rect()
+        if [rect["width"], rect["height"]] == [width, height]:
+            return before
+        self.driver.set_window_rect(width=width, height=height)
+        deadline = time.monotonic() + self.patience
+        while self.driver.execute_script(inner) == before:
+            if time.monotonic() > deadline:
+                raise TimeoutError(f"waited {self.patience} s for the page to take the window's new size")
+            time.sleep(0.05)
+        # Once it has changed, a frame later it is the size it stays at.
+        self.driver.execute_async_script("requestAnimationFrame(() => requestAnimationFrame(arguments[0]))")
+        return self.driver.execute_script(inner)

@@ -28,10 +28,12 @@ set(spelldrill_pytest_environment PYTHONDONTWRITEBYTECODE=1 SPELLDRILL_VERSION=$
 #
 # Adds the test NAME, which runs pytest (SPELLDRILL_PYTEST) with the
 # ARGUMENTS, its files and options, and with the suites' settings and those
-# given; PROPERTIES are the test's other properties.
+# given; PROPERTIES are the test's other properties. It takes a core (see
+# tests/CMakeLists.txt), unless its PROPERTIES give it RESOURCE_GROUPS of
+# its own.
 function(spelldrill_pytest_test name)
     cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "ENVIRONMENT;PROPERTIES")
     add_test(NAME ${name} COMMAND ${SPELLDRILL_PYTEST} ${arg_UNPARSED_ARGUMENTS})
-    set_tests_properties(${name} PROPERTIES
+    set_tests_properties(${name} PROPERTIES RESOURCE_GROUPS cores:1
         ENVIRONMENT "${spelldrill_pytest_environment};${arg_ENVIRONMENT}" ${arg_PROPERTIES})
 endfunction()

@@ -6,8 +6,10 @@ import os
 import pytest
 
 # Every wait for the program or a browser gives up after this many seconds,
-# so that a program that hangs fails its test instead of stalling it.
-PATIENCE = 20
+# so that a program that hangs fails its test instead of stalling it. It is
+# a bound on a hang, not a speed: a machine of two busy cores, whose
+# browsers take many times as long as a fast one's, is well within it.
+PATIENCE = 60
 
 
 def setting(name, what):

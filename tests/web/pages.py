@@ -55,6 +55,26 @@ class Tab:
         except WebDriverException as failure:
             pytest.fail(f"waited {PATIENCE} s for {what} ({failure.msg}); the transcript: {self.transcript()!r}")
 
+    def frames(self, count=5):
+        """Waits for the next `count` frames, by which the page has answered
+        what came before them: a change of the screen, a click, a scroll."""
+        self.driver.execute_async_script(
+            "const [count, done] = arguments;"
+            "let left = count;"
+            "const frame = () => (--left > 0 ? requestAnimationFrame(frame) : done());"
+            "requestAnimationFrame(frame);",
+            count,
+        )
+
+    def settles(self, condition, what):
+        """Waits until `condition` holds, however long a slow machine takes
+        to get there, and then checks that it still holds some frames later:
+        that it is where the page stays, not a moment on the way."""
+        found = self.wait(condition, what)
+        self.frames()
+        assert condition(), f"{what} held for a moment only"
+        return found
+
     @property
     def field(self):
         return self.driver.find_element(By.ID, "answer")

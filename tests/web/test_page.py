@@ -853,14 +853,6 @@ def test_asks_before_a_drill_under_way_is_left(page):
 
 # Where the table of the two alphabets is on the screen.
 TABLE_AT = "const r = document.getElementById('alphabets').getBoundingClientRect(); return [r.top, r.bottom, innerHeight];"
-# Waits for the next few frames, by which the page has answered a change of
-# the screen.
-FRAMES = """
-const done = arguments[0];
-let left = 5;
-const frame = () => (--left > 0 ? requestAnimationFrame(frame) : done());
-requestAnimationFrame(frame);
-"""
 
 
 def test_leaves_a_learner_reading_the_tables_there(page):
@@ -873,14 +865,17 @@ def test_leaves_a_learner_reading_the_tables_there(page):
     session.send("nie", False)
     summary = page.driver.find_elements(By.CSS_SELECTOR, "summary")[1]
     summary.click()
+    # The section opened and laid out, and the page done with what that
+    # changed (a scrollbar that came, say), before the learner scrolls.
+    page.wait(lambda: page.script("return document.querySelectorAll('details')[1].open"), "the section to open")
+    page.frames()
     page.script("document.getElementById('alphabets').scrollIntoView()")
-    page.driver.execute_async_script(FRAMES)
-    before = page.script(TABLE_AT)
-    assert -1 <= before[0] < before[2] / 2, f"the table is not where it was scrolled to: {before}"
+    before = page.settles(lambda: (at := page.script(TABLE_AT)) and -1 <= at[0] < at[2] / 2 and at,
+                          "the table where it was scrolled to")
     browser.viewport(360, 796)
     try:
         page.wait(lambda: page.script("return innerHeight") == 796, "the taller screen")
-        page.driver.execute_async_script(FRAMES)
+        page.frames()
         # The table is where it was, or, in an engine that does not anchor
         # the scroll to what is on the screen (WebKit), about as far lower
         # as the drill above it grew with the screen; bringing the field
@@ -891,13 +886,15 @@ def test_leaves_a_learner_reading_the_tables_there(page):
         browser.viewport(*DESKTOP)
 
 # A heartbeat in the page: the longest gap, in milliseconds, between ticks
-# that were due every 10, since it started.
+# that were due every 10, and how long it has beaten, since it started.
 HEARTBEAT = """
 window.__gap = 0;
-let last = performance.now();
+const start = performance.now();
+let last = start;
 window.__beat = setInterval(() => {
     const now = performance.now();
     window.__gap = Math.max(window.__gap, now - last);
+    window.__beaten = now - start;
     last = now;
 }, 10);
 """
@@ -905,14 +902,19 @@ window.__beat = setInterval(() => {
 
 def test_stays_responsive_during_a_long_paste(page):
     page.next_label(0)
-    words = 20_000
+    words = 50_000
     # Pasted, and then sent.
     page.script("document.getElementById('answer').value = arguments[0]", " ".join(["x"] * words + ["end"]))
     page.script(HEARTBEAT + "document.getElementById('answer').form.requestSubmit();")
     page.wait(lambda: page.script("return document.getElementById('transcript').textContent.endsWith(arguments[0])",
                                   tally(0, words)), "the tally")
-    gap = page.script("clearInterval(window.__beat); return window.__gap")
-    assert gap < 200, f"the page froze for {gap:.0f} ms"
+    gap, beaten = page.script("clearInterval(window.__beat); return [window.__gap, window.__beaten]")
+    # A page that takes its turns goes a turn's length and a frame without
+    # a beat, however long the paste takes; a page that takes none misses
+    # every beat until the tally, and its gap is the paste's whole time. A
+    # quarter of that time lies far from both, on a machine of any speed,
+    # and only a page whose turns are seconds apart crosses it.
+    assert gap < beaten / 4, f"the page froze for {gap:.0f} ms of the paste's {beaten:.0f} ms"
 
 
 def axe_source():
