@@ -9,6 +9,9 @@ and every browser on an iPhone or iPad) and Gecko (Firefox).
 - Firefox: Debian's firefox-esr, headless, driven through marionette.py,
   since Debian packages no geckodriver.
 
+Chromium and Firefox also start in a window on a desktop of orca.py's,
+where Orca, the screen reader, reads them.
+
 SPELLDRILL_CHROMIUM, SPELLDRILL_CHROMEDRIVER, SPELLDRILL_WEBKITWEBDRIVER
 and SPELLDRILL_FIREFOX may name the programs; otherwise they are looked
 for on PATH and in /usr/bin. Each browser keeps its profile and temporary
@@ -27,6 +30,6 @@ ENGINES = ("chromium", "webkit", "firefox")
 __all__ = ["ENGINES", "page_url", "start"]
 
 
-def start(engine, patience):
+def start(engine, patience, **options):
     """Starts the engine named, as its module's `start` does."""
-    return importlib.import_module(f".{engine}", __name__).start(patience)
+    return importlib.import_module(f".{engine}", __name__).start(patience, **options)

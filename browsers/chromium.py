@@ -87,9 +87,10 @@ class Chromium(Browser):
 
 
 @contextlib.contextmanager
-def start(patience, logs=True):
+def start(patience, logs=True, desktop=None):
     """Headless Chromium; with `logs`, it keeps the console's and the
-    network's log."""
+    network's log; on a `desktop` (browsers.orca's), in a window there,
+    with its pages open to the screen reader."""
     with tempfile.TemporaryDirectory(prefix="spelldrill-chromium-", ignore_cleanup_errors=True) as folder:
         options = webdriver.ChromeOptions()
         options.binary_location = program("SPELLDRILL_CHROMIUM", "chromium")
@@ -97,7 +98,7 @@ def start(patience, logs=True):
         # them), and no sandbox for root, which Chromium refuses to run in
         # otherwise.
         for argument in [
-            "--headless=new",
+            "--force-renderer-accessibility" if desktop else "--headless=new",
             "--disable-gpu",
             "--no-first-run",
             "--disable-background-networking",
@@ -112,7 +113,8 @@ def start(patience, logs=True):
         if logs:
             options.set_capability("goog:loggingPrefs", {"browser": "ALL", "performance": "ALL"})
         service = ChromeService(
-            program("SPELLDRILL_CHROMEDRIVER", "chromedriver"), env=dict(os.environ, TMPDIR=folder)
+            program("SPELLDRILL_CHROMEDRIVER", "chromedriver"),
+            env=dict(desktop.environment if desktop else os.environ, TMPDIR=folder),
         )
         driver = webdriver.Chrome(service=service, options=options)
         try:

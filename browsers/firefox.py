@@ -74,7 +74,9 @@ FIREFOX_CHROME = """
 
 
 @contextlib.contextmanager
-def start(patience):
+def start(patience, desktop=None):
+    """Headless Firefox; on a `desktop` (browsers.orca's), in a window
+    there, with its pages open to the screen reader."""
     with tempfile.TemporaryDirectory(prefix="spelldrill-firefox-", ignore_cleanup_errors=True) as folder:
         profile = Path(folder) / "profile"
         (profile / "chrome").mkdir(parents=True)
@@ -84,9 +86,9 @@ def start(patience):
         (profile / "chrome" / "userChrome.css").write_text(FIREFOX_CHROME)
         with open(Path(folder) / "firefox.log", "wb") as log:
             process = subprocess.Popen(
-                [program("SPELLDRILL_FIREFOX", "firefox-esr"), "--headless", "--marionette",
+                [program("SPELLDRILL_FIREFOX", "firefox-esr"), *([] if desktop else ["--headless"]), "--marionette",
                  "--remote-debugging-port=0", "-remote-allow-system-access", "--no-remote", "--profile", str(profile), "about:blank"],
-                stdout=log, stderr=log, env=dict(os.environ, TMPDIR=folder),
+                stdout=log, stderr=log, env=dict(desktop.environment if desktop else os.environ, TMPDIR=folder),
             )
         try:
             connection = marionette.Connection(profile, patience)

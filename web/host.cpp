@@ -29,10 +29,14 @@ EM_JS(void, page_show, (const char* text, int size), {
     Module.page.show(HEAPU8.slice(text, text + size));
 });
 
-// Tells the page the drill's verdicts, by which it sets them apart: the
-// line of a right answer, and the start of the line of a wrong one.
-EM_JS(void, page_verdicts, (const char* right, int right_size, const char* wrong, int wrong_size), {
-    Module.page.verdicts(UTF8ToString(right, right_size), UTF8ToString(wrong, wrong_size));
+// Tells the page the drill's texts: its question, which the page says only
+// once a drill to a screen reader, and its verdicts, by which it sets them
+// apart (the line of a right answer, and the start of the line of a wrong
+// one).
+EM_JS(void, page_texts,
+      (const char* question, int question_size, const char* right, int right_size, const char* wrong, int wrong_size), {
+    Module.page.texts(UTF8ToString(question, question_size), UTF8ToString(right, right_size),
+                      UTF8ToString(wrong, wrong_size));
 });
 
 // Tells the page that the drill has ended, and waits until the learner asks
@@ -100,8 +104,8 @@ private:
 int main()
 {
     const table entries = alphabet();
-    page_verdicts(texts::right.data(), static_cast<int>(texts::right.size()), texts::wrong.data(),
-                  static_cast<int>(texts::wrong.size()));
+    page_texts(texts::question.data(), static_cast<int>(texts::question.size()), texts::right.data(),
+               static_cast<int>(texts::right.size()), texts::wrong.data(), static_cast<int>(texts::wrong.size()));
 
     const std::function<int()> draw = clock_seeded_draws();
     // Each drill reads and writes through streams of its own, so that what

@@ -9,8 +9,7 @@
 // - `transcript`: the lines on the screen, the learner's and the drill's,
 //   within their bounds;
 // - `view`: what comes back into view when the screen changes;
-// - `descriptions`: what a screen reader reads with the field and the
-//   control;
+// - `speech`: what a screen reader says of each turn, and of the tally;
 // - `input`: the lines sent and not yet read, and the page's turns;
 // - `output`: the drill's bytes, decoded into lines, its verdicts set apart;
 // - `guard`: the browser's question before a drill under way is left;
@@ -49,10 +48,26 @@ const controls = {
     // Starts the next drill, once one has ended.
     startNext: null,
 
+    // The focus moves to what comes next before what had it goes, and what
+    // had it goes only after the browser has told a screen reader of the
+    // move: told of the control gone first, Orca silently takes the field
+    // for where it already was, and stays out of the mode for typing.
     show(state) {
         this.state = state;
-        this.field.disabled = state !== "answering";
-        this.newDrill.hidden = state !== "ended";
+        if (state === "answering") {
+            this.field.disabled = false;
+            this.field.focus();
+            afterTheFrame(() => {
+                this.newDrill.hidden = this.state !== "ended";
+            });
+        } else if (state === "ended") {
+            this.newDrill.hidden = false;
+            this.newDrill.focus();
+            this.field.disabled = true;
+        } else {
+            this.field.disabled = true;
+            this.newDrill.hidden = true;
+        }
     },
 
     // The line in the field goes to the drill, echoed as a terminal echoes
@@ -72,8 +87,12 @@ const controls = {
     // starts a new drill, which the control does, once however often it is
     // clicked.
     ended() {
-        this.show("ended");
-        this.newDrill.focus();
+        this.state = "ended";
+        // The field was emptied as the line went to the drill. A screen
+        // reader told of that after the focus has moved on (Firefox) takes
+        // it for the field focused again: the focus moves once the browser
+        // has told of it.
+        afterTheFrame(() => this.show("ended"));
         return new Promise((resolve) => {
             this.startNext = resolve;
         });
@@ -86,11 +105,10 @@ const controls = {
         const start = this.startNext;
         this.startNext = null;
         transcript.startDrill();
-        descriptions.reset();
+        speech.reset();
         input.reset();
         output.reset();
         this.show("answering");
-        this.field.focus();
         start();
     },
 
@@ -103,8 +121,16 @@ const controls = {
         console.error("The drill cannot start:", reason);
         this.show("faulted");
         transcript.fault(text);
+        speech.hear(text);
+        speech.say();
     },
 };
+
+// Does `work` after the next frame, by when the browser has told assistive
+// technology of what changed before it.
+function afterTheFrame(work) {
+    requestAnimationFrame(() => setTimeout(work));
+}
 
 // Enter in the field sends its line. The key is taken as it is pressed,
 // since a page in a sandbox that allows no forms gets no submission; a
@@ -353,43 +379,84 @@ const keepSoon = () => view.keepSoon();
 new ResizeObserver(keepSoon).observe(transcript.element);
 addEventListener("resize", keepSoon);
 
-// What the drill said last, after its last empty line (its question, or
-// its tally), becomes the description of a control for screen readers.
-const descriptions = {
-    // The lines of the drill's own text since it last read the field.
-    said: [],
-    idsGiven: 0,
+// What a screen reader says of the drill. The transcript is a log that
+// reads as a terminal's, but says nothing as it grows: a screen reader may
+// keep only the newest of a burst of changes, and a turn is six lines. So
+// the drill's lines of a turn (the verdict, then the next question) are
+// said once the drill waits for the learner's next line, as one
+// announcement in a live region of their own: the drill's question only
+// with the first of a drill, as the hint says it; the empty lines not at
+// all; the letter of a question set apart, so that it is read as a letter
+// and not as a word ("a"). Lines typed ahead are judged before the drill
+// waits, so their verdicts are said together, in order, the newest dozen
+// of them. At the tally, the control for a new drill says it, before its
+// own name, as the focus moves there.
+const speech = {
+    element: document.getElementById("said"),
+    // The drill's question, which the host gives.
+    question: null,
+    // What the drill said since it last waited for the learner.
+    lines: [],
+    most: 12,
+    drillStarts: true,
+    waitingForLoad: false,
 
-    note(lines) {
-        for (const line of lines) {
-            if (this.said.at(-1) !== line) {
-                this.said.push(line);
-            }
+    hear(text) {
+        const line = text.replace(/\n$/, "");
+        if (line === "" || (line === this.question && !this.drillStarts)) {
+            return;
+        }
+        this.drillStarts = false;
+        this.lines.push(line.replace(/^(\S) /, "$1, "));
+        if (this.lines.length > this.most) {
+            this.lines.shift();
         }
     },
 
-    describe(control) {
-        let start = this.said.length;
-        while (start > 0 && this.said[start - 1].textContent !== "\n") {
-            --start;
-        }
-        const lines = this.said
-            .slice(start)
-            .filter((line) => line.isConnected && line !== transcript.openLine);
-        this.said = [];
-        if (lines.length > 0) {
-            for (const line of lines) {
-                line.id ||= `said-${++this.idsGiven}`;
+    take() {
+        const said = this.lines;
+        this.lines = [];
+        return said;
+    },
+
+    // The lines as one text, each ending as a sentence does, so that a
+    // speech synthesiser pauses between them.
+    sentences(lines) {
+        return lines.map((line) => (/[\p{L}\p{N}]$/u.test(line) ? `${line}.` : line)).join(" ");
+    },
+
+    // Says what the drill said, as one change of the region. A browser
+    // tells a screen reader of no change to a page that is still loading
+    // (Firefox), so the first question is said once the page has loaded.
+    say() {
+        if (document.readyState !== "complete") {
+            if (!this.waitingForLoad) {
+                this.waitingForLoad = true;
+                addEventListener("load", () => afterTheFrame(() => {
+                    this.waitingForLoad = false;
+                    this.say();
+                }), { once: true });
             }
-            control.setAttribute("aria-describedby", lines.map((line) => line.id).join(" "));
+            return;
+        }
+        const said = this.take();
+        if (said.length > 0) {
+            const announcement = document.createElement("p");
+            announcement.textContent = this.sentences(said);
+            this.element.replaceChildren(announcement);
         }
     },
 
-    // A new drill describes the field and the control anew.
+    // The tally, said with the control for a new drill.
+    tally(control) {
+        control.setAttribute("aria-label", `${this.sentences(this.take())} ${control.textContent}`);
+    },
+
     reset() {
-        this.said = [];
-        controls.field.removeAttribute("aria-describedby");
-        controls.newDrill.removeAttribute("aria-describedby");
+        this.lines = [];
+        this.drillStarts = true;
+        this.element.replaceChildren();
+        controls.newDrill.removeAttribute("aria-label");
     },
 };
 
@@ -458,6 +525,8 @@ const output = {
     // as the drill gives them.
     right: null,
     wrong: null,
+    // The English alphabet's words.
+    english: null,
 
     show(bytes) {
         const lines = transcript.append(this.decoder.decode(bytes, { stream: true }));
@@ -466,7 +535,11 @@ const output = {
                 this.setApart(line);
             }
         }
-        descriptions.note(lines);
+        for (const line of lines) {
+            if (line !== transcript.openLine) {
+                speech.hear(line.textContent);
+            }
+        }
     },
 
     setApart(line) {
@@ -475,6 +548,24 @@ const output = {
         if (verdict !== null) {
             line.classList.add(verdict);
             guard.set(true);
+        }
+        if (verdict === "wrong") {
+            this.markEnglish(line, text.slice(this.wrong.length, -1));
+        }
+    },
+
+    // The expected word of a wrong answer, where it is one of the English
+    // alphabet's (as the page's table of the alphabets lists them), is
+    // marked as English, for a screen reader to read it in English.
+    markEnglish(line, word) {
+        this.english ??= new Set(
+            [...document.querySelectorAll('#alphabets td[lang="en"]')].map((cell) => cell.textContent),
+        );
+        if (this.english.has(word)) {
+            const marked = document.createElement("span");
+            marked.lang = "en";
+            marked.textContent = word;
+            line.replaceChildren(this.wrong, marked, "\n");
         }
     },
 
@@ -506,15 +597,18 @@ const guard = {
 
 // What the drill's host calls.
 const page = {
-    verdicts(right, wrong) {
+    texts(question, right, wrong) {
+        speech.question = question.replace(/\n$/, "");
         output.right = right;
         output.wrong = wrong;
     },
 
     // Gives up to size bytes of what was sent and not yet read, once there
-    // is any; the field is described by the question it answers.
+    // is any; what the drill said is said once it waits for the learner.
     next(size) {
-        descriptions.describe(controls.field);
+        if (input.pending.length === 0) {
+            speech.say();
+        }
         return input.next(size);
     },
 
@@ -522,13 +616,10 @@ const page = {
         output.show(bytes);
     },
 
-    // The drill has ended. The control for a new one carries the tally as
-    // its description, so that a screen reader reads the tally with it when
-    // the focus moves there, whether or not it had read the log's last
-    // lines yet.
+    // The drill has ended: the control for a new one says the tally.
     ended() {
         guard.set(false);
-        descriptions.describe(controls.newDrill);
+        speech.tally(controls.newDrill);
         return controls.ended();
     },
 };
@@ -691,9 +782,8 @@ function startDrill() {
 }
 
 transcript.adopt();
-descriptions.reset();
+speech.reset();
 controls.show("answering");
-controls.field.focus();
 // The drill's script comes after this one, so that nothing typed while the
 // page loads is lost; it has run once the document is parsed.
 document.addEventListener("DOMContentLoaded", () => {

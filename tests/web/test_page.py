@@ -4,6 +4,7 @@ engine; the engine is part of its name."""
 
 import base64
 import hashlib
+import re
 import time
 from pathlib import Path
 
@@ -16,7 +17,7 @@ from selenium.webdriver.common.keys import Keys
 import browsers
 from pages import DESKTOP, page_file
 from settings import setting
-from texts import EXPECTED, LABEL, QUESTION, RIGHT, alphabet, prompt, rows, tally, wrong
+from texts import EXPECTED, LABEL, QUESTION, RIGHT, WRONG, alphabet, prompt, rows, tally, wrong
 
 ENTRIES = alphabet()
 
@@ -199,8 +200,11 @@ def test_starts_a_new_drill_after_the_tally(page, typed):
     assert ended == prompt(label) + "".join(line + "\n" for line in typed) + tally(0, 0)
     assert page.new_drill.is_displayed()
     assert page.focused(page.new_drill)
-    # Its description is the tally, read with it when the focus moves there.
-    assert page.script(DESCRIPTION, page.new_drill) == tally(0, 0)
+    # A screen reader says the tally as the focus moves there, then the
+    # control's own name.
+    said = page.new_drill.get_dom_attribute("aria-label")
+    assert said.index("Vysledy:") < said.index("OK  0") < said.index("ZLE 0") < said.index("Nové cvičenie"), said
+    assert said.endswith(page.new_drill.text), said
     with pytest.raises(WebDriverException):
         page.type("kilo")
     assert page.transcript() == ended
@@ -209,16 +213,19 @@ def test_starts_a_new_drill_after_the_tally(page, typed):
     # program run again in a terminal starts below its tally; nothing typed
     # after "end" answers its first question.
     page.script("arguments[0].click(); arguments[0].click();", page.new_drill)
-    page.shows(ended + prompt(page.next_label(1)))
+    label = page.next_label(1)
+    page.shows(ended + prompt(label))
     assert page.field.is_enabled()
     assert page.focused(page.field)
-    assert not page.new_drill.is_displayed()
+    # The control goes once the focus has moved on.
+    page.wait(lambda: not page.new_drill.is_displayed(), "the control for a new drill to go")
     # Its first line is set apart from the tally above it by style alone.
     assert page.script("return [...document.querySelectorAll('#transcript .new-drill')].map((l) => l.textContent)") \
         == [QUESTION]
-    # The descriptions are the new drill's.
-    assert page.script(DESCRIPTION, page.field) == prompt(page.labels()[-1])
-    assert page.new_drill.get_dom_attribute("aria-describedby") is None
+    # What a screen reader says is the new drill's: its first question.
+    said = page.wait(lambda: page.script(SAID), "the new drill's first question to be said")
+    assert len(said) == 1 and said[0].startswith(QUESTION.strip()) and spoken_label(label).search(said[0]), said
+    assert page.new_drill.get_dom_attribute("aria-label") is None
     Session(page, ended).stop()
 
 
@@ -251,26 +258,48 @@ def test_keeps_the_tally_after_a_stray_key(page, keys, delay):
     page.shows(before + "end\n" + tally(0, 0))
 
 
-# The text that an element's aria-describedby points to, line by line.
-DESCRIPTION = """
-const ids = (arguments[0].getAttribute('aria-describedby') || '').split(' ').filter(Boolean);
-return ids.map((id) => document.getElementById(id).textContent).join('');
-"""
+# What the page's live region says now, each announcement's text.
+SAID = "return [...document.querySelectorAll('#said > *')].map((said) => said.textContent)"
 
 
-def test_describes_the_field_by_the_question(page):
+def test_says_each_turn_at_once(page):
+    # What a screen reader is to say: the first question with the drill's
+    # line before it; then at each turn, once the drill waits, the verdict
+    # and then the next letter, as one announcement; of two words at once,
+    # both verdicts, in order.
     session = Session(page)
-    assert page.script(DESCRIPTION, page.field) == session.expected
-    session.send("nie nie", False, False)
-    assert page.script(DESCRIPTION, page.field) == prompt(page.labels()[-1])
+    first = page.labels()[-1]
+    said = page.wait(lambda: page.script(SAID), "the first question to be said")
+    assert len(said) == 1 and said[0].startswith(QUESTION.strip()) and spoken_label(first).search(said[0]), said
+    for answers, verdicts in [(["right"], [True]), (["nie"], [False]), (["nie", "nie"], [False, False])]:
+        line = " ".join(session.word() if answer == "right" else answer for answer in answers)
+        labels = page.labels()
+        session.send(line, *verdicts)
+        asked = page.labels()[len(labels) - 1:]
+        expected = [RIGHT.strip() if right else wrong(ENTRIES[label]).strip() for right, label in zip(verdicts, asked)]
+        said = page.wait(lambda: (now := page.script(SAID)) and expected[0] in now[0] and now, "the turn to be said")
+        assert len(said) == 1, said
+        assert QUESTION.strip() not in said[0], said
+        at = 0
+        for verdict, label in zip(expected, asked[1:]):
+            verdict_at = said[0].index(verdict, at)
+            at = spoken_label(label).search(said[0], verdict_at).end()
+        # The learner's own line is not said.
+        assert not re.search(r"\bnie\b", said[0]), said
+
+
+def spoken_label(label):
+    """Where a question's letter line is said, its letter set apart so
+    that it is read as a letter ("k, anglicky")."""
+    letter, rest = label.split(" ", 1)
+    return re.compile(rf"(?<!\w){re.escape(letter)},? {re.escape(rest)}(?!\w)")
 
 
 def test_shows_markup_as_text(page):
     session = Session(page)
     session.send("<b>x</b>", False)
-    # The transcript's only elements are its blocks of lines and the lines,
-    # which hold text alone.
-    assert page.script("return document.querySelectorAll('b, #transcript > * > * *').length") == 0
+    # The learner's line holds its text alone.
+    assert page.script("return document.querySelectorAll('b, #transcript .typed *').length") == 0
 
 
 # Hands the page's show path to the test: the page gives it to the drill's
@@ -412,6 +441,32 @@ def test_marks_each_language(page, parts, language):
     page.next_label(0)
     found = page.script(LANGUAGES, parts)
     assert found and set(found) == {language}
+
+
+# The text of each wrong answer's verdict, and the language that its
+# expected word is marked in.
+EXPECTED_WORDS = """
+return [...document.querySelectorAll('#transcript .wrong')].map((line) => {
+    const word = [...line.childNodes].find((node) => node.textContent.trim() !== '' &&
+                                             !node.textContent.startsWith(arguments[0]));
+    return [line.textContent, (word?.nodeType === Node.ELEMENT_NODE ? word : line).closest('[lang]').lang];
+});
+"""
+
+
+def test_marks_the_english_words_as_english(page):
+    # Wrong answers to questions of both alphabets: the expected word of an
+    # English question is marked English; the line is the drill's.
+    page.next_label(0)
+    page.type_ahead(["x"] * 30 + ["end"])
+    page.wait(lambda: page.transcript().endswith(tally(0, 30)), "the tally")
+    english = {word for _, _, word in rows()}
+    marked = page.script(EXPECTED_WORDS, WRONG)
+    assert len(marked) == 30
+    for text, language in marked:
+        word = EXPECTED.match(text).group(1)
+        assert language == ("en" if word in english else "sk"), (text, language)
+    assert {language for _, language in marked} == {"en", "sk"}
 
 
 # Whether the newest line of the transcript is in view, in the transcript
