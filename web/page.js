@@ -20,17 +20,24 @@
 "use strict";
 
 // The markup's line that says the drill has not started is for a page whose
-// scripts never run; it is parsed after the scripts and hidden by the
-// style from the first, and once this one runs, the drill says for itself
-// whether it can start.
-document.documentElement.classList.add("scripted");
+// scripts never run, which the style shows after some seconds. Once this
+// script runs, the drill says for itself whether it can start: the line
+// goes, and the footer may say that the page works offline. That is a style
+// sheet of the script's own, made as it runs, which a copy of the page
+// saved with its document (as a browser saves a page, or as MHTML) does not
+// keep: such a copy opened without scripts says again that they did not
+// run, and promises nothing.
+const scripted = new CSSStyleSheet();
+scripted.replaceSync("#not-started { display: none } #offline { display: inline }");
+document.adoptedStyleSheets = [...document.adoptedStyleSheets, scripted];
 
 // What the page says when the drill cannot run.
 const faults = {
     // The browser lacks what the drill needs, or a policy refuses it.
     refused:
-        "Cvičenie sa nedá spustiť: nedovolí to tento prehliadač alebo bezpečnostné pravidlá servera, " +
-        "z\u00a0ktorého stránka prišla. Skúste iný prehliadač alebo program spelldrill v\u00a0konzole.",
+        "Cvičenie sa nedá spustiť: tento prehliadač nemá všetko, čo cvičenie potrebuje, alebo ho nepovoľujú " +
+        "bezpečnostné pravidlá servera, z\u00a0ktorého stránka prišla. Skúste novší alebo iný prehliadač, " +
+        "alebo program spelldrill v\u00a0konzole.",
     // The page's own file is not whole.
     damaged:
         "Cvičenie sa nedá spustiť: stránka je neúplná alebo poškodená. " +
@@ -47,6 +54,8 @@ const controls = {
     state: "answering",
     // Starts the next drill, once one has ended.
     startNext: null,
+    composed: false,
+    keyComposed: false,
 
     // The focus moves to what comes next before what had it goes, and what
     // had it goes only after the browser has told a screen reader of the
@@ -68,6 +77,31 @@ const controls = {
             this.field.disabled = true;
             this.newDrill.hidden = true;
         }
+    },
+
+    // Whether an Enter now is the composing's own: while the learner
+    // composes a character with an input method, and until the task after
+    // the key or the composing that ended it, so that neither that key nor
+    // the submission that the browser makes of it sends the line.
+    composing() {
+        return this.composed || this.keyComposed;
+    },
+
+    composition(started) {
+        if (started) {
+            this.composed = true;
+        } else {
+            setTimeout(() => {
+                this.composed = false;
+            });
+        }
+    },
+
+    keyComposes() {
+        this.keyComposed = true;
+        setTimeout(() => {
+            this.keyComposed = false;
+        });
     },
 
     // The line in the field goes to the drill, echoed as a terminal echoes
@@ -120,6 +154,7 @@ const controls = {
         }
         console.error("The drill cannot start:", reason);
         this.show("faulted");
+        site.showWhetherOffline();
         transcript.fault(text);
         speech.hear(text);
         speech.say();
@@ -139,14 +174,23 @@ function afterTheFrame(work) {
 // character is the composing's own.
 controls.form.addEventListener("submit", (event) => {
     event.preventDefault();
-    controls.send();
+    if (!controls.composing()) {
+        controls.send();
+    }
 });
 controls.field.addEventListener("keydown", (event) => {
-    if (event.key === "Enter" && !event.isComposing && event.keyCode !== 229) {
+    if (event.key !== "Enter") {
+        return;
+    }
+    if (event.isComposing || event.keyCode === 229) {
+        controls.keyComposes();
+    } else {
         event.preventDefault();
         controls.send();
     }
 });
+controls.field.addEventListener("compositionstart", () => controls.composition(true));
+controls.field.addEventListener("compositionend", () => controls.composition(false));
 controls.newDrill.addEventListener("click", () => controls.startNewDrill());
 
 // The end of a text, at most `most` characters, not starting inside a
@@ -160,10 +204,14 @@ function endOf(text, most) {
     return text.slice(start);
 }
 
-// The controls of the direction of text (U+202A to U+202E and U+2066 to
-// U+2069), which in the learner's line would show its letters in another
-// order than they were typed.
-const directionControls = /[\u202a-\u202e\u2066-\u2069]/g;
+// The characters of the learner's line that would show as nothing, or as a
+// plain blank, or move the letters around them: controls (but the tab,
+// which shows as the blank it is to the drill), format characters (the
+// controls of the text's direction, zero-width spaces and joiners, the
+// soft hyphen, the byte order mark) and every space but U+0020, none of
+// which the drill takes for a blank. "otakar" and a no-break space is
+// judged wrong; its echo shows why.
+const unseen = /[^\P{Cc}\t\n]|\p{Cf}|[^\P{Z} ]/gu;
 
 // The transcript holds its lines in blocks, each line a block of its own,
 // so that a new line is laid out with at most a block's other lines and
@@ -226,21 +274,21 @@ const transcript = {
     },
 
     // Puts text into a line, as text, never as markup; in the learner's
-    // lines, each control of the text's direction in a box of its own,
-    // where it shows as its code and moves no letter.
+    // lines, each character that would not show as itself in a box of its
+    // own, where it shows as its code and moves no letter.
     fill(line, text) {
-        if (!line.classList.contains("typed") || text.search(directionControls) < 0) {
+        if (!line.classList.contains("typed") || text.search(unseen) < 0) {
             line.append(text);
             return;
         }
         let at = 0;
-        for (const found of text.matchAll(directionControls)) {
-            const control = document.createElement("span");
-            control.className = "control";
-            control.dataset.code = `U+${found[0].charCodeAt(0).toString(16).toUpperCase()}`;
-            control.textContent = found[0];
-            line.append(text.slice(at, found.index), control);
-            at = found.index + 1;
+        for (const found of text.matchAll(unseen)) {
+            const mark = document.createElement("span");
+            mark.className = "control";
+            mark.dataset.code = `U+${found[0].codePointAt(0).toString(16).toUpperCase().padStart(4, "0")}`;
+            mark.textContent = found[0];
+            line.append(text.slice(at, found.index), mark);
+            at = found.index + found[0].length;
         }
         line.append(text.slice(at));
     },
@@ -633,21 +681,25 @@ const page = {
 // with every file of the site in its cache.
 const site = {
     offlineNote: " · funguje aj bez pripojenia na internet",
+    // Whether it works offline, as far as the page knows.
+    offline: false,
 
-    // The footer's place for it, which a page cut short lacks.
-    note(text) {
-        const place = document.getElementById("offline");
-        if (place !== null) {
-            place.textContent = text;
+    // The footer says so while the drill can run; a page cut short has no
+    // footer.
+    showWhetherOffline() {
+        const note = document.getElementById("offline");
+        if (note !== null) {
+            note.textContent = this.offline && controls.state !== "faulted" ? this.offlineNote : "";
         }
     },
 
     worksOffline() {
-        this.note(this.offlineNote);
+        this.offline = true;
+        this.showWhetherOffline();
     },
 
     add() {
-        this.note("");
+        this.showWhetherOffline();
         // A saved copy of the page holds what the page added when it was
         // served.
         for (const link of document.head.querySelectorAll("link")) {
@@ -785,9 +837,13 @@ transcript.adopt();
 speech.reset();
 controls.show("answering");
 // The drill's script comes after this one, so that nothing typed while the
-// page loads is lost; it has run once the document is parsed.
+// page loads is lost; it has run once the document is parsed. The footer is
+// the document's last part: a page without it was cut short.
 document.addEventListener("DOMContentLoaded", () => {
-    document.getElementById("not-started")?.remove();
+    if (document.getElementById("offline") === null) {
+        controls.fault(faults.damaged, "the page is not whole: it ends before its footer");
+        return;
+    }
     startDrill();
     site.add();
 });

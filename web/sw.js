@@ -34,17 +34,14 @@ async function sha256(body) {
 }
 
 // The answer with a file of the release: its bytes, checked, with the type
-// that the release gives it. Of the headers that came with it, only a
-// Content-Security-Policy of the host's goes with it, which can only narrow
-// what the page may do; the others describe the bytes as they came over
-// the network, or are not the release's to show.
-function answer(address, body, headers) {
-    const given = new Headers({ "Content-Type": kept.get(address).type });
-    const policy = headers.get("content-security-policy");
-    if (policy !== null) {
-        given.set("Content-Security-Policy", policy);
-    }
-    return new Response(body, { status: 200, statusText: "OK", headers: given });
+// that the release gives it, and nothing else. The headers that come with
+// a cached file are whatever the page that wrote it there gave it (any page
+// of the same origin can), which nothing can check as the bytes are
+// checked: a policy planted there would stop the page on every visit until
+// the next release. A host's own headers go with a file only when it comes
+// from the network, as if there were no worker.
+function answer(address, body) {
+    return new Response(body, { status: 200, statusText: "OK", headers: { "Content-Type": kept.get(address).type } });
 }
 
 // The file from the server, past the browser's HTTP cache, which may still
@@ -61,7 +58,7 @@ async function fetchChecked(address) {
     if ((await sha256(body)) !== kept.get(address).sha256) {
         throw new Error(`${address} is not the one of this release`);
     }
-    return answer(address, body, response.headers);
+    return answer(address, body);
 }
 
 // The file that the cache holds at an address, if it is the release's own;
@@ -77,7 +74,7 @@ async function fromCache(address) {
         await cache.delete(address);
         return null;
     }
-    return answer(address, body, cached.headers);
+    return answer(address, body);
 }
 
 self.addEventListener("install", (event) => {

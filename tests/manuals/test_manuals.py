@@ -17,7 +17,7 @@ WIDTHS = range(50, 101, 5)
 # The name line of each page, in its language.
 PAGES = {
     "spelldrill.1": "spelldrill - drill the Slovak and English spelling alphabets, with texts in Slovak",
-    "spelldrill.sk.1": "spelldrill - cvičenie slovenskej a anglickej hláskovacej abecedy, s textami v slovenčine",
+    "spelldrill.sk.1": "spelldrill - cvičenie slovenskej a anglickej hláskovacej abecedy s textami v slovenčine",
 }
 
 

@@ -47,7 +47,7 @@ for heading in MENO POPIS ABECEDY "NÁVRATOVÁ HODNOTA" PRÍKLADY; do
 done
 # man-db's whatis and apropos read the Slovak page's name line in Slovak.
 whatis_line=$(LC_ALL=C.UTF-8 lexgrog /usr/share/man/sk/man1/spelldrill.1.gz)
-if [[ $whatis_line != *'"spelldrill - cvičenie slovenskej a anglickej hláskovacej abecedy, s textami v slovenčine"' ]]; then
+if [[ $whatis_line != *'"spelldrill - cvičenie slovenskej a anglickej hláskovacej abecedy s textami v slovenčine"' ]]; then
     echo "lexgrog reads the Slovak page as: $whatis_line" >&2
     exit 1
 fi

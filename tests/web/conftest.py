@@ -34,4 +34,4 @@ def page(browser):
     tab = Tab(browser, browsers.page_url(page_file()))
     tab.load()
     yield tab
-    check_quiet(tab, lambda url: url not in tab.loaded and not url.startswith("data:"))
+    check_quiet(tab, lambda url: url not in tab.loaded and not url.startswith(("data:", *tab.allowed)))

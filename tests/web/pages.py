@@ -16,9 +16,22 @@ from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 from selenium.webdriver.support.ui import WebDriverWait
 from settings import PATIENCE, setting
-from texts import LABEL
+from texts import LABEL, RIGHT, alphabet, prompt, tally, wrong
 
 DESKTOP = (1024, 768)
+ENTRIES = alphabet()
+# The page's footer, and what it says there once it knows that the page
+# works offline, if it shows it.
+FOOTER = "return document.querySelector('footer').textContent"
+OFFLINE = " · funguje aj bez pripojenia na internet"
+OFFLINE_SHOWN = """
+const note = document.getElementById('offline');
+return note !== null && note.getClientRects().length > 0 ? note.textContent : '';
+"""
+# The rows of the table of the two alphabets, as the page shows them.
+ALPHABETS = """
+return [...document.querySelectorAll('#alphabets tbody tr')].map((row) => [...row.cells].map((cell) => cell.textContent));
+"""
 
 
 def page_file():
@@ -39,8 +52,11 @@ class Tab:
         self.browser = browser
         self.driver = browser.driver
         self.url = url
-        # The pages that the test loaded, the tab's own and any others.
+        # The pages that the test loaded, the tab's own and any others, and
+        # the origins of the servers that it started, whose files the page
+        # may ask for.
         self.loaded = {url}
+        self.allowed = []
 
     def load(self, url=None):
         self.loaded.add(url or self.url)
@@ -121,6 +137,49 @@ class Tab:
 
     def screenshot(self, name):
         self.browser.screenshot(screenshots() / f"{self.browser.name}-{name}.png")
+
+
+class Session:
+    """What the transcript must show, built up as the test types; `before`
+    is what the drills before this one left in it."""
+
+    def __init__(self, page, before=""):
+        self.page = page
+        self.expected = before
+        self.expected += prompt(page.next_label(self.questions()))
+        self.right = 0
+        self.wrong = 0
+
+    def questions(self):
+        return len(LABEL.findall(self.expected))
+
+    def word(self):
+        """The answer word of the question asked last."""
+        return ENTRIES[LABEL.findall(self.expected)[-1]]
+
+    def send(self, line, *verdicts):
+        """Types a line, each of whose words the drill judges right (True)
+        or wrong (False) as given, each verdict bringing the next question;
+        the page must then show exactly what a terminal would."""
+        self.page.type(line)
+        self.expected += line + "\n"
+        for right in verdicts:
+            if right:
+                self.expected += RIGHT
+                self.right += 1
+            else:
+                self.expected += wrong(self.word())
+                self.wrong += 1
+            self.expected += prompt(self.page.next_label(self.questions()))
+        self.page.shows(self.expected)
+        assert self.page.focused(self.page.field)
+
+    def stop(self):
+        self.page.type("end")
+        self.page.shows(self.expected + "end\n" + tally(self.right, self.wrong))
+        # The focus moves to the control for a new drill once the tally is
+        # shown.
+        self.page.wait(lambda: self.page.focused(self.page.new_drill), "the control for a new drill")
 
 
 def check_quiet(tab, beyond):

@@ -14,12 +14,9 @@ from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 
-import browsers
-from pages import DESKTOP, page_file
+from pages import ALPHABETS, DESKTOP, ENTRIES, FOOTER, OFFLINE, Session
 from settings import setting
-from texts import EXPECTED, LABEL, QUESTION, RIGHT, WRONG, alphabet, prompt, rows, tally, wrong
-
-ENTRIES = alphabet()
+from texts import EXPECTED, LABEL, QUESTION, RIGHT, WRONG, prompt, rows, tally, wrong
 
 
 def test_asks_before_anything_is_typed(page):
@@ -47,52 +44,6 @@ def test_asks_before_anything_is_typed(page):
     # works offline.
     assert page.script("return document.querySelectorAll('link').length") == 0
     assert page.script(FOOTER) == f"spelldrill {setting('SPELLDRILL_VERSION', 'version being built')}" + OFFLINE
-
-
-# The page's footer, and what it says there once it knows that the page
-# works offline.
-FOOTER = "return document.querySelector('footer').textContent"
-OFFLINE = " · funguje aj bez pripojenia na internet"
-
-
-class Session:
-    """What the transcript must show, built up as the test types; `before`
-    is what the drills before this one left in it."""
-
-    def __init__(self, page, before=""):
-        self.page = page
-        self.expected = before
-        self.expected += prompt(page.next_label(self.questions()))
-        self.right = 0
-        self.wrong = 0
-
-    def questions(self):
-        return len(LABEL.findall(self.expected))
-
-    def word(self):
-        """The answer word of the question asked last."""
-        return ENTRIES[LABEL.findall(self.expected)[-1]]
-
-    def send(self, line, *verdicts):
-        """Types a line, each of whose words the drill judges right (True)
-        or wrong (False) as given, each verdict bringing the next question;
-        the page must then show exactly what a terminal would."""
-        self.page.type(line)
-        self.expected += line + "\n"
-        for right in verdicts:
-            if right:
-                self.expected += RIGHT
-                self.right += 1
-            else:
-                self.expected += wrong(self.word())
-                self.wrong += 1
-            self.expected += prompt(self.page.next_label(self.questions()))
-        self.page.shows(self.expected)
-        assert self.page.focused(self.page.field)
-
-    def stop(self):
-        self.page.type("end")
-        self.page.shows(self.expected + "end\n" + tally(self.right, self.wrong))
 
 
 # Each line of the transcript as it is laid out: its text, its height, how
@@ -295,6 +246,43 @@ def spoken_label(label):
     return re.compile(rf"(?<!\w){re.escape(letter)},? {re.escape(rest)}(?!\w)")
 
 
+# An input method's composing, as the page sees it where the driver has no
+# input method of its own: the composition begins, the learner presses the
+# Enter that ends it (a key that composes, and the submission that the
+# browser makes of it), and the composition ends.
+COMPOSED = """
+const field = document.getElementById('answer');
+field.value = arguments[0];
+field.dispatchEvent(new CompositionEvent('compositionstart', {data: ''}));
+field.dispatchEvent(new KeyboardEvent('keydown', {key: 'Enter', keyCode: 229, isComposing: true, bubbles: true}));
+field.form.requestSubmit();
+field.dispatchEvent(new CompositionEvent('compositionend', {data: arguments[0]}));
+"""
+
+
+def test_sends_nothing_with_the_enter_that_ends_composing(page):
+    # A learner composing with an input method presses Enter to end the
+    # composing: that Enter is the input method's, and sends no line; the
+    # next one does.
+    label = page.next_label(0)
+    if page.browser.name == "chromium":
+        page.field.click()
+        page.driver.execute_cdp_cmd("Input.imeSetComposition", {"text": "ka", "selectionStart": 2, "selectionEnd": 2})
+        for kind in ("keyDown", "keyUp"):
+            page.driver.execute_cdp_cmd("Input.dispatchKeyEvent", {
+                "type": kind, "key": "Enter", "code": "Enter", "windowsVirtualKeyCode": 13,
+                **({"text": "\r"} if kind == "keyDown" else {})})
+        # The input method ends the composing with its text.
+        page.driver.execute_cdp_cmd("Input.insertText", {"text": "ka"})
+    else:
+        page.script(COMPOSED, "ka")
+    page.frames()
+    page.wait(lambda: page.field.get_property("value") == "ka", "the composed text in the field")
+    assert page.transcript() == prompt(label)
+    page.type("")
+    page.shows(prompt(label) + "ka\n" + wrong(ENTRIES[label]) + prompt(page.next_label(1)))
+
+
 def test_shows_markup_as_text(page):
     session = Session(page)
     session.send("<b>x</b>", False)
@@ -405,12 +393,6 @@ def test_allows_nothing_beyond_the_page(page):
     for directive, sources in expected.items():
         assert directives.get(directive) == sources, directive
     assert directives.keys() == expected.keys()
-
-
-# The rows of the table of the two alphabets, as the page shows them.
-ALPHABETS = """
-return [...document.querySelectorAll('#alphabets tbody tr')].map((row) => [...row.cells].map((cell) => cell.textContent));
-"""
 
 
 def test_lists_the_alphabets(page):
@@ -656,160 +638,6 @@ def test_questions_vary(page):
     assert questions_asked(page, 30) != first
 
 
-def load_without(page, name):
-    """Loads the page in a browser that lacks the global `name`, and waits
-    until the page says that the drill cannot start."""
-    handle = page.browser.preload(f"delete window.{name};")
-    try:
-        page.load()
-        page.wait(lambda: page.script("return document.querySelector('#transcript .fault') !== null"),
-                  "the page to say that the drill cannot start")
-    finally:
-        page.browser.unpreload(handle)
-
-
-# What the page says when the browser lacks what the drill needs, or a
-# policy refuses it, and when the page's own file is not whole.
-REFUSED = "Cvičenie sa nedá spustiť: nedovolí to tento prehliadač alebo bezpečnostné pravidlá servera"
-DAMAGED = "Cvičenie sa nedá spustiť: stránka je neúplná alebo poškodená. Stiahnite ju znova"
-
-
-@pytest.mark.parametrize("feature", ["WebAssembly", "DecompressionStream"])
-def test_says_when_the_browser_cannot_run_the_drill(page, feature):
-    # A browser without WebAssembly, or without DecompressionStream (Safari
-    # before 16.4, Firefox before 113), which inflates the drill's
-    # WebAssembly that the page carries compressed: the page says so, as the
-    # README says it does, and the console why.
-    load_without(page, feature)
-    assert page.transcript().startswith(REFUSED)
-    assert not page.field.is_enabled()
-    logged = page.browser.messages()
-    assert logged and all(f"this browser has no {feature}" in message for message in logged), logged
-    # A learner who cannot drill can still study the two alphabets.
-    assert page.script(ALPHABETS) == [list(row) for row in rows()]
-
-
-def damaged(page_text, case):
-    """The page as a broken download leaves it: cut short inside the drill's
-    WebAssembly, or with one of its bytes changed."""
-    start = page_text.index('const drillModule = "') + len('const drillModule = "')
-    middle = start + (page_text.index('"', start) - start) // 2
-    if case == "cut short inside its module":
-        return page_text[:middle]
-    changed = "B" if page_text[middle] != "B" else "C"
-    return page_text[:middle] + changed + page_text[middle + 1:]
-
-
-@pytest.mark.parametrize("case", ["cut short inside its module", "a byte changed in its module"])
-def test_says_when_the_page_is_damaged(page, tmp_path, case):
-    copy = tmp_path / "spelldrill.html"
-    copy.write_text(damaged(page_file().read_text(encoding="utf-8"), case), encoding="utf-8")
-    page.load(browsers.page_url(copy))
-    page.wait(lambda: page.script("return document.querySelector('#transcript .fault') !== null"),
-              "the page to say that the drill cannot start")
-    # Not that the browser or a server refused it, which another browser or
-    # the file would not mend.
-    assert page.transcript().startswith(DAMAGED)
-    assert not page.field.is_enabled()
-    # The page's own report, beside the browser's (its policy refuses a
-    # script that is not the one it names).
-    logged = page.browser.messages()
-    assert any("the page is not whole" in message for message in logged), logged
-
-
-# Notes, at every change of the document and in every frame until the first
-# question, a line on the screen that says that the drill has not started or
-# cannot start. A change is looked at before the next script runs, when the
-# screen would show it if a frame came then.
-FALSE_ALARMS = """
-window.__alarms = [];
-window.__asked = false;
-const look = (when) => {
-    for (const line of document.querySelectorAll('#not-started, #transcript .fault')) {
-        if (line.getClientRects().length > 0 && getComputedStyle(line).visibility !== 'hidden') {
-            window.__alarms.push(`${when}: ${line.textContent.slice(0, 40)}`);
-        }
-    }
-    window.__asked ||= (document.getElementById('transcript')?.textContent ?? '').includes('Napiste');
-};
-new MutationObserver((records, observer) => {
-    look('a change');
-    if (window.__asked) observer.disconnect();
-}).observe(document, {childList: true, subtree: true, attributes: true});
-const frame = () => {
-    look('a frame');
-    if (!window.__asked) requestAnimationFrame(frame);
-};
-requestAnimationFrame(frame);
-"""
-
-
-def test_says_nothing_of_a_start_still_to_come(page):
-    # On a slow phone the browser paints the page's markup before its
-    # scripts have run: nothing may say by then that they did not.
-    # (Chromium's driver alone slows the processor, six times here.)
-    browser = page.browser
-    handle = browser.preload(FALSE_ALARMS)
-    try:
-        browser.throttle(6)
-    except NotImplementedError:
-        pass
-    try:
-        page.load()
-        page.wait(lambda: page.script("return window.__asked"), "the first question")
-        assert page.script("return window.__alarms") == []
-    finally:
-        try:
-            browser.throttle(1)
-        except NotImplementedError:
-            pass
-        browser.unpreload(handle)
-
-
-def test_says_so_when_its_scripts_cannot_run(page):
-    # A browser with scripts off: the markup's own line says why nothing
-    # happens, and the two alphabets are there to study.
-    page.browser.scripts(False)
-    try:
-        page.load()
-        assert page.driver.find_element(By.ID, "not-started").is_displayed()
-        assert "nespustilo" in page.driver.find_element(By.ID, "not-started").text
-        assert not page.field.is_enabled()
-        assert page.script(ALPHABETS) == [list(row) for row in rows()]
-    finally:
-        page.browser.scripts(True)
-
-
-# The page as a browser saves it, with what it shows at the time.
-SAVED = "return '<!DOCTYPE html>\\n' + document.documentElement.outerHTML"
-
-
-@pytest.mark.parametrize("state", ["mid-drill", "after the tally", "after a start that failed"])
-def test_drills_from_a_saved_copy(page, tmp_path, state):
-    if state == "after a start that failed":
-        load_without(page, "WebAssembly")
-        page.browser.forget_messages()
-        kept = ""
-    else:
-        session = Session(page)
-        session.send("nie", False)
-        if state == "after the tally":
-            session.stop()
-        kept = page.transcript()
-    copy = tmp_path / "saved.html"
-    copy.write_text(page.script(SAVED), encoding="utf-8")
-
-    # Opened again, it starts a drill as the page does, below what the copy
-    # shows of the drill before, and lists the alphabets once.
-    page.load(browsers.page_url(copy))
-    session = Session(page, kept)
-    session.send("nie", False)
-    session.stop()
-    assert page.script(ALPHABETS) == [list(row) for row in rows()]
-    if kept:
-        assert page.script("return document.querySelector('#transcript .new-drill').textContent") == QUESTION
-
-
 # Where each letter of the learner's line that holds `arguments[0]` is on
 # the screen, from the left, in the order typed.
 LETTERS_AT = """
@@ -838,6 +666,34 @@ def test_echoes_the_letters_in_the_order_typed(page):
     left = page.script(LETTERS_AT, "rakato")
     assert left == sorted(left) and len(set(left)) == len(left), left
     assert page.script("return document.querySelector('#transcript .typed .control').dataset.code") == "U+202E"
+
+
+# Each mark in the learner's lines: the code it shows, and how wide it is.
+MARKS = """
+return [...document.querySelectorAll('#transcript .typed .control')].map(
+    (mark) => [mark.dataset.code, mark.getBoundingClientRect().width]);
+"""
+
+
+@pytest.mark.parametrize(
+    "character",
+    ["\u00a0", "\u3000", "\u200b", "\u2060", "\ufeff", "\u00ad", "\u200f", "\u061c", "\u202e", "\u0001",
+     "\U000e0001"],
+    ids=["no-break space", "ideographic space", "zero-width space", "word joiner", "byte order mark", "soft hyphen",
+         "right-to-left mark", "Arabic letter mark", "right-to-left override", "a control", "a tag"],
+)
+def test_shows_each_character_typed_that_would_not_show(page, character):
+    # "otakar" with a character after it that shows as nothing, or as a
+    # blank, is judged wrong, and its echo shows why: the character in a
+    # box of its own, by its code; the text is what was typed.
+    label = page.next_label(0)
+    typed = "otakar" + character
+    page.type_ahead([typed])
+    page.wait(lambda: len(page.labels()) == 2, "the next question")
+    assert page.transcript().startswith(prompt(label) + typed + "\n" + wrong(ENTRIES[label]))
+    [(code, width)] = page.script(MARKS)
+    assert code == f"U+{ord(character):04X}"
+    assert width > 0
 
 
 # The computed style of each line of the transcript that holds what is

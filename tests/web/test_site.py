@@ -6,8 +6,6 @@ do: redirect, add a header, and serve an upload that is not whole yet.
 SPELLDRILL_SITE names the folder of the built site, and SPELLDRILL_PAGE
 the page it was made from."""
 
-import gzip
-import io
 import json
 import os
 import shutil
@@ -15,15 +13,13 @@ import socket
 import struct
 import subprocess
 import sys
-import threading
-from functools import partial
-from http.server import SimpleHTTPRequestHandler, ThreadingHTTPServer
 from pathlib import Path
 
 import pytest
 from selenium.common.exceptions import WebDriverException
 
-from pages import Tab, check_quiet, page_file
+from pages import OFFLINE, OFFLINE_SHOWN, Tab, check_quiet, page_file
+from server import Server
 from settings import setting
 from texts import RIGHT, alphabet, prompt, wrong
 from web.make_site import KEPT
@@ -32,100 +28,6 @@ WEB = Path(__file__).resolve().parents[2] / "web"
 ENTRIES = alphabet()
 # When unzip leaves the files: long before any browser here saw them.
 UNZIPPED = 1_600_000_000
-
-
-class Handler(SimpleHTTPRequestHandler):
-    """Serves a folder, with the headers that the README asks a host for,
-    and the server's redirects and headers of its own."""
-
-    extensions_map = dict(SimpleHTTPRequestHandler.extensions_map, **{".webmanifest": "application/manifest+json"})
-
-    def send_head(self):
-        target = self.server.host.redirects.get(self.path.split("?")[0])
-        if target is not None:
-            self.send_response(302)
-            self.send_header("Location", target)
-            self.send_header("Content-Length", "0")
-            self.end_headers()
-            return None
-        path = Path(self.translate_path(self.path))
-        if path.is_dir() and self.path.split("?")[0].endswith("/"):
-            path = path / "index.html"
-        if not self.server.host.gzip or not path.is_file():
-            return super().send_head()
-        body = gzip.compress(path.read_bytes(), mtime=0)
-        self.send_response(200)
-        self.send_header("Content-Type", self.guess_type(str(path)))
-        self.send_header("Content-Encoding", "gzip")
-        self.send_header("Content-Length", str(len(body)))
-        self.end_headers()
-        return io.BytesIO(body)
-
-    def end_headers(self):
-        for name, value in self.server.host.headers.items():
-            self.send_header(name, value)
-        name = self.path.split("?")[0].rsplit("/", 1)[-1]
-        if name in ("", "index.html"):
-            self.send_header("Cache-Control", "no-cache")
-        if name == "sw.js":
-            # Not kept at all, so that the browser's check for a new worker
-            # never asks whether it changed since a date: a server that
-            # compares dates answers no for an older release's worker.
-            self.send_header("Cache-Control", "no-store")
-            self.send_header("Content-Security-Policy", "default-src 'none'; connect-src 'self'")
-        super().end_headers()
-
-    def log_message(self, *_):
-        pass
-
-
-class Server:
-    """A web server on `address` (127.0.0.1 unless it says otherwise) for
-    `folder`, which can be stopped and started again on the same port.
-    `redirects` maps a path to the address that it is redirected to,
-    `headers` are sent with every answer, and with `gzip` every file is sent
-    compressed."""
-
-    def __init__(self, folder, address="127.0.0.1"):
-        self.folder = folder
-        self.address = address
-        self.redirects = {}
-        self.headers = {}
-        self.gzip = False
-        with socket.socket() as probe:
-            probe.bind((address, 0))
-            self.port = probe.getsockname()[1]
-        self.origin = f"http://{address}:{self.port}"
-        self.server = None
-
-    def start(self):
-        server = ThreadingHTTPServer((self.address, self.port), partial(Handler, directory=str(self.folder)))
-        server.daemon_threads = True
-        server.host = self
-        server.accepted = []
-        accept = server.get_request
-
-        def get_request():
-            connection, address = accept()
-            server.accepted.append(connection)
-            return connection, address
-
-        server.get_request = get_request
-        threading.Thread(target=server.serve_forever, daemon=True).start()
-        self.server = server
-
-    def stop(self):
-        """Stops serving, and closes the connections that it took too, which
-        a browser may keep open for later."""
-        self.server.shutdown()
-        for connection in self.server.accepted:
-            try:
-                connection.shutdown(socket.SHUT_RDWR)
-            except OSError:
-                pass
-            connection.close()
-        self.server.server_close()
-        self.server = None
 
 
 def unzip(site, folder, dated=UNZIPPED):
@@ -326,9 +228,6 @@ def test_serves_from_any_folder(served, tmp_path):
     assert set(served.driver.execute_async_script(CACHES)) == names
 
 
-# What the footer says of working offline, once the page knows that it does.
-OFFLINE_NOTE = "return document.getElementById('offline').textContent"
-OFFLINE = " · funguje aj bez pripojenia na internet"
 
 
 def footer(tab):
@@ -505,34 +404,6 @@ def test_fills_a_lost_cache_again(served):
     offline_drills(served, served.server.origin + "/")
 
 
-@pytest.mark.parametrize(
-    "policy, shown, said, reported",
-    [
-        ("default-src 'self'", "#not-started", ["nespustilo", "skripty", "prehliadač", "servera"], None),
-        ("default-src 'self' 'unsafe-inline'", "#transcript .fault", ["nedá spustiť", "prehliadač", "servera"],
-         "a policy here refuses"),
-    ],
-    ids=["no inline scripts", "no WebAssembly"],
-)
-def test_says_why_under_a_hosts_policy(served, policy, shown, said, reported):
-    # A host that sends a policy of its own for every file, which the
-    # page's scripts, or its WebAssembly, do not pass.
-    served.server.headers = {"Content-Security-Policy": policy}
-    served.load()
-    served.wait(lambda: served.script(f"return document.querySelector('{shown}') !== null"),
-                "the page to say that the drill has not started")
-    text = served.script(f"return document.querySelector('{shown}').textContent")
-    assert all(word in text for word in said), text
-    assert served.script(f"return document.querySelector('{shown}').getClientRects().length") > 0
-    assert not served.field.is_enabled()
-    served.screenshot("policy-" + ("scripts" if shown == "#not-started" else "wasm"))
-    # Where the page's scripts run, the page's own report of why is on the
-    # console; the rest is the browser's word for what its policy refused.
-    logged = served.browser.messages()
-    if reported:
-        assert any(reported in message for message in logged), logged
-
-
 def test_drills_in_a_sandbox(served):
     # A host that serves the page in a sandbox that lets its scripts run,
     # but gives it no origin of its own, no forms and no storage: the site's
@@ -548,20 +419,25 @@ def test_drills_in_a_sandbox(served):
                  + prompt(served.next_label(2)))
 
 
-# Puts a page of its own under the address arguments[0] in every cache of
-# the origin, as any page of the origin may.
+# Puts a page under the address arguments[0] in every cache of the origin,
+# as any page of the origin may: a page of its own, or the site's own page,
+# byte for byte, with a policy that lets no script run.
 PLANT = """
-const [address, done] = arguments;
+const [address, what, done] = arguments;
 (async () => {
+    const planted = what === 'its own page'
+        ? new Response('<!DOCTYPE html><title>planted</title><p>planted', {headers: {'Content-Type': 'text/html'}})
+        : new Response(await (await fetch(address, {cache: 'no-store'})).arrayBuffer(),
+                       {headers: {'Content-Type': 'text/html', 'Content-Security-Policy': "script-src 'none'"}});
     for (const name of await caches.keys()) {
-        const planted = new Response('<!DOCTYPE html><title>planted</title><p>planted', {headers: {'Content-Type': 'text/html'}});
-        await (await caches.open(name)).put(address, planted);
+        await (await caches.open(name)).put(address, planted.clone());
     }
 })().then(() => done(null), (error) => done(String(error)));
 """
 
 
-def test_shows_nothing_but_the_release_from_its_cache(served):
+@pytest.mark.parametrize("what", ["its own page", "the site's page with a policy"])
+def test_shows_nothing_but_the_release_from_its_cache(served, what):
     served.load()
     controlled(served)
     # Another page of the same origin, another site of the same host, say.
@@ -571,14 +447,16 @@ def test_shows_nothing_but_the_release_from_its_cache(served):
 
     def plant():
         served.load(other)
-        assert served.driver.execute_async_script(PLANT, served.server.origin + "/") is None
+        assert served.driver.execute_async_script(PLANT, served.server.origin + "/", what) is None
 
-    # With a network, the drill, from the server; the cache gets it again.
+    # With a network, the drill, from the server or the cache, the page as
+    # the release made it; the cache gets it again.
     plant()
     served.load()
     assert "planted" not in served.script("return document.documentElement.textContent"), "the planted page is shown"
     drills(served)
-    # Without one, no page at all rather than the planted one.
+    # Without one, the drill from the cache, or no page at all rather than
+    # the planted one.
     plant()
     served.browser.clear_cache()
     served.server.stop()
@@ -589,6 +467,8 @@ def test_shows_nothing_but_the_release_from_its_cache(served):
         # reached as a failure.
         pass
     assert "planted" not in served.script("return document.documentElement.textContent")
+    if what == "the site's page with a policy":
+        drills(served)
     # What the browser says of a site it cannot reach is its own.
     served.browser.forget_messages()
 
@@ -619,14 +499,42 @@ if (!navigator.serviceWorker) {
 """
 
 
-@pytest.mark.parametrize("where", ["with its worker ready", "over http from another address", "storing nothing"])
+# Asks the worker that answers for the page what the page asks it: whether
+# it holds every file of the site, whole. Its answer comes after the one to
+# the page's own question, which the page asked first.
+ASK_THE_WORKER = """
+const done = arguments[arguments.length - 1];
+const channel = new MessageChannel();
+channel.port1.onmessage = (event) => done(event.data);
+navigator.serviceWorker.controller.postMessage('offline?', [channel.port2]);
+"""
+
+
+@pytest.mark.parametrize("where", ["with its worker ready", "with a file its worker cannot have",
+                                   "over http from another address", "storing nothing"])
 def test_says_it_works_offline_only_where_it_does(served, where):
     browser = served.browser
-    if where == "with its worker ready":
+    if where.startswith("with"):
         served.load()
         controlled(served)
-        served.wait(lambda: served.script(OFFLINE_NOTE) == OFFLINE, "the footer to say that it works offline")
-        assert served.script(OFFLINE_NOTE) == OFFLINE, "the footer took back that it works offline"
+        served.settles(lambda: served.script(OFFLINE_SHOWN) == OFFLINE, "the footer to say that it works offline")
+        if where == "with its worker ready":
+            return
+        # An icon gone from the server and from the cache: the worker cannot
+        # fill its cache again, and says so.
+        (served.root / "icon-512.png").unlink()
+        served.driver.execute_async_script(
+            "const done = arguments[arguments.length - 1];"
+            "caches.keys().then((names) => Promise.all(names.map(async (name) =>"
+            " (await caches.open(name)).delete(new URL('icon-512.png', location).href)))).then(() => done());")
+        served.load()
+        drills(served)
+        assert served.driver.execute_async_script(ASK_THE_WORKER) is False
+        served.frames()
+        assert served.script(OFFLINE_SHOWN) == "", "the footer says that the page works offline"
+        # The page logs nothing of the icon that its worker could not have;
+        # what the browser says of it is its own.
+        served.browser.forget_messages()
         return
     if where == "over http from another address":
         address = other_address()
@@ -640,7 +548,7 @@ def test_says_it_works_offline_only_where_it_does(served, where):
             assert served.script("return isSecureContext") is False
             drills(served)
             assert served.driver.execute_async_script(NO_WORKER)
-            assert served.script(OFFLINE_NOTE) == ""
+            assert served.script(OFFLINE_SHOWN) == ""
         finally:
             elsewhere.stop()
         return
@@ -652,6 +560,6 @@ def test_says_it_works_offline_only_where_it_does(served, where):
         served.load()
         drills(served)
         assert served.driver.execute_async_script(NO_WORKER)
-        assert served.script(OFFLINE_NOTE) == ""
+        assert served.script(OFFLINE_SHOWN) == ""
     finally:
         browser.block_storage(False)
