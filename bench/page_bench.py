@@ -1,6 +1,8 @@
 """Measures the web page in headless Chromium: its size; the time from
 navigation to the first question on the page, and where that time goes,
-at full speed and with the processor slowed four times, as a phone's is;
+at full speed and with the processor slowed four and six times, as a
+phone's is, beside a page of one paragraph, each a first load in a fresh
+browser;
 the time from Enter to the verdict and the next question on the screen,
 over a session long enough to fill the transcript's scrollback many times
 over; and what the site's worker spends to check the page that it answers
@@ -28,8 +30,12 @@ from pathlib import Path
 import browsers
 import browsers.chromium
 
-LOADS = 30  # page loads that the first question is timed over
-RATES = (1, 4)  # how many times slower the processor is, for a desktop and for a phone
+# Rounds of first loads at each speed: in each, every page in a fresh
+# browser of its own, in turn. Fifteen hold the medians to within about 5%
+# from one run of the bench to the next; a first load alone varies by far
+# more.
+ROUNDS = 15
+RATES = (1, 4, 6)  # how many times slower the processor is, for a desktop and for phones
 ANSWERS = 20_000  # answers in the session that Enter is timed over
 EDGE = 200  # answers at each end of the session whose medians are compared
 CHECKS = 30  # checks of the page in the cache that are timed
@@ -41,6 +47,13 @@ PATIENCE = 900  # seconds that any one step may take
 # drill's first two lines) is in the document and laid out.
 FIRST_QUESTION = r"""
 window.parts = {};
+// The end of the next frame: a task posted from its animation callback runs
+// once the frame is painted.
+const painted = () => new Promise((resolve) => requestAnimationFrame(() => {
+    const channel = new MessageChannel();
+    channel.port1.onmessage = () => resolve(performance.now());
+    channel.port2.postMessage(null);
+}));
 const timed = (owner, name, before, after) => {
     const original = owner[name];
     if (typeof original !== 'function') {
@@ -71,6 +84,7 @@ new MutationObserver((records, observer) => {
         void transcript.scrollHeight;
         parts.question = performance.now();
         observer.disconnect();
+        painted().then((at) => { parts.painted = at; });
     }
 }).observe(document, {childList: true, subtree: true, characterData: true});
 """
@@ -177,42 +191,45 @@ LAID_OUT = """
 document.addEventListener('DOMContentLoaded', () => {
     void document.body.offsetHeight;
     window.laidOut = performance.now();
+    requestAnimationFrame(() => {
+        const channel = new MessageChannel();
+        channel.port1.onmessage = () => { window.painted = performance.now(); };
+        channel.port2.postMessage(null);
+    });
 });
 """
 
 
-def timed_loads(url, rate, before, taken):
-    """Loads `url` LOADS times in a browser of its own, so that the first
-    load is one, with the processor `rate` times slower, after a blank page
-    so that the browser's own start is not counted, and with the script
-    `before` run ahead of each load's own; gives for each load the value of
-    the expression `taken` once it has one."""
+def first_load(url, rate, before, taken):
+    """The first load of `url` in a fresh browser, with the processor `rate`
+    times slower, after a blank page so that the browser's own start is not
+    counted, and with the script `before` run ahead of the page's own; gives
+    the value of the expression `taken` once it has one."""
     with browsers.chromium.start(PATIENCE, logs=False) as chromium:
         chromium.throttle(rate)
         chromium.preload(before)
         chromium.driver.get("about:blank")
-        loads = []
-        for _ in range(LOADS):
-            chromium.driver.get(url)
-            loads.append(chromium.driver.execute_async_script(
-                "const done = arguments[0];"
-                f"(function check() {{ const found = {taken}; found ? done(found) : setTimeout(check, 5); }})();"))
-        return loads
+        chromium.driver.get(url)
+        return chromium.driver.execute_async_script(
+            "const done = arguments[0];"
+            f"(function check() {{ const found = {taken}; found ? done(found) : setTimeout(check, 5); }})();")
 
 
-def first_question_times(url, rate):
-    """Each load's parts: the time to the end of parsing the document (which
-    runs both scripts, the drill's only defining itself), and to each step
-    after it."""
-    return timed_loads(url, rate, FIRST_QUESTION,
-                       "window.parts.question !== undefined && Object.assign({parsed: "
-                       "performance.getEntriesByType('navigation')[0].domContentLoadedEventStart}, window.parts)")
+# What is taken of each load: the page's parts, from navigation until its
+# first question is laid out (and the end of the document's parsing), and
+# until another page is parsed and laid out.
+QUESTION_TAKEN = ("window.parts.question !== undefined && Object.assign({parsed: "
+                  "performance.getEntriesByType('navigation')[0].domContentLoadedEventStart}, window.parts)")
 
 
-def laid_out_times(file, rate):
-    """The same browser's time from navigation until a page is parsed and
-    laid out, as a first load and the loads after it."""
-    return timed_loads(browsers.page_url(file), rate, LAID_OUT, "window.laidOut")
+def first_loads(pages, rate):
+    """ROUNDS first loads of each page, in rounds of each page in turn, so
+    that whatever the machine does meanwhile falls on all of them alike."""
+    loads = {name: [] for name in pages}
+    for _ in range(ROUNDS):
+        for name, (url, before, taken) in pages.items():
+            loads[name].append(first_load(url, rate, before, taken))
+    return loads
 
 
 class Quiet(http.server.SimpleHTTPRequestHandler):
@@ -241,31 +258,38 @@ def show(name, value, unit="ms"):
     print(f"{name:58} {value:10.2f} {unit}")
 
 
-def show_first_question(rate, loads, floor):
-    print(f"navigation to the first question, and where it goes (ms), the processor {rate}x slower:"
-          if rate > 1 else "navigation to the first question, and where it goes (ms):")
-    print(f"{'':34} {'first load':>12} {'median of ' + str(LOADS - 1) + ' more':>23}")
+def spread(values):
+    """The median, the quartiles, and the fastest and the slowest."""
+    low, _, high = statistics.quantiles(values, n=4, method="inclusive")
+    return f"{statistics.median(values):8.1f}  ({low:.1f}-{high:.1f}; {min(values):.1f}-{max(values):.1f})"
+
+
+def show_first_question(rate, loads):
+    print(f"first loads, {ROUNDS} fresh browsers each, the processor {rate}x slower: "
+          "median (quartiles; fastest-slowest), ms")
+    questions = [parts["question"] for parts in loads["page"]]
     rows = [
-        ("to the end of parsing (both scripts run)", lambda p: p["parsed"]),
-        ("then to the drill's start", lambda p: p["decoding"] - p["parsed"]),
+        ("a page of one paragraph, laid out", loads["plain"]),
+        ("the page without its scripts, laid out", loads["still"]),
+        ("the page, to its first question laid out", questions),
+    ]
+    for name, values in rows:
+        print(f"  {name:44} {spread(values)}")
+    ratios = [question / plain for question, plain in zip(questions, loads["plain"])]
+    print(f"  {'the first question over the paragraph page':44} {statistics.median(questions) / statistics.median(loads['plain']):7.2f}x"
+          f"  (each round: {min(ratios):.2f}x-{max(ratios):.2f}x)")
+    print("  where the first question's time goes, medians:")
+    parts = [
+        ("to the drill's script run and the drill begun", lambda p: p["decoding"]),
         ("decoding its WebAssembly from base64", lambda p: p["decoded"] - p["decoding"]),
         ("inflating it", lambda p: p["compiling"] - p["decoded"]),
         ("compiling it", lambda p: p["compiled"] - p["compiling"]),
         ("instantiating it", lambda p: p["instantiated"] - p["instantiating"]),
         ("then to the first question laid out", lambda p: p["question"] - p["instantiated"]),
-        ("in all", lambda p: p["question"]),
+        ("(the document parsed whole)", lambda p: p["parsed"]),
     ]
-    for name, part in rows:
-        try:
-            print(f"  {name:40} {part(loads[0]):10.1f} {statistics.median(part(p) for p in loads[1:]):18.1f}")
-        except KeyError:
-            # A page that starts its drill otherwise shows only the sum.
-            print(f"  {name:40} {'-':>10} {'-':>18}")
-    print(f"  {'slowest of the ' + str(LOADS - 1) + ' more, in all':40} {'':10} {max(p['question'] for p in loads[1:]):18.1f}")
-    for name, part in [("a page of one paragraph", "plain"), ("the page without its scripts", "still")]:
-        print(f"  {name + ', to laid out':40} {floor[part][0]:10.1f} {statistics.median(floor[part][1:]):18.1f}")
-    print(f"  {'in all, over the page of one paragraph':40} {loads[0]['question'] / floor['plain'][0]:9.2f}x"
-          f" {statistics.median(p['question'] for p in loads[1:]) / statistics.median(floor['plain'][1:]):17.2f}x")
+    for name, part in parts:
+        print(f"    {name:42} {statistics.median(part(p) for p in loads['page']):8.1f}")
 
 
 def main():
@@ -273,9 +297,7 @@ def main():
     url = browsers.page_url(page)
     # The floors: a page of one paragraph (what any page takes here), and
     # the page with its markup and style but no scripts (what the browser
-    # takes for the page's own fonts and layout, before the drill does
-    # anything).
-    floors = {}
+    # takes for the page's own layout, before the drill does anything).
     loads = {}
     with tempfile.TemporaryDirectory() as folder:
         plain = Path(folder) / "plain.html"
@@ -283,9 +305,13 @@ def main():
         still = Path(folder) / "still.html"
         still.write_text(re.sub(r"<script>.*?</script>", "", page.read_text(encoding="utf-8"), flags=re.S),
                          encoding="utf-8")
+        pages = {
+            "plain": (browsers.page_url(plain), LAID_OUT, "window.laidOut"),
+            "still": (browsers.page_url(still), LAID_OUT, "window.laidOut"),
+            "page": (url, FIRST_QUESTION, QUESTION_TAKEN),
+        }
         for rate in RATES:
-            floors[rate] = {name: laid_out_times(file, rate) for name, file in [("plain", plain), ("still", still)]}
-            loads[rate] = first_question_times(url, rate)
+            loads[rate] = first_loads(pages, rate)
     with browsers.chromium.start(PATIENCE, logs=False) as chromium:
         chromium.driver.get(url)
         chromium.driver.execute_async_script(
@@ -299,7 +325,7 @@ def main():
     print()
     print(f"{'page size':58} {size:>10,} bytes ({size / 1024:.1f} KiB)")
     for rate in RATES:
-        show_first_question(rate, loads[rate], floors[rate])
+        show_first_question(rate, loads[rate])
     for name, times in [("laid out", answers[0]), ("painted", answers[1])]:
         first, last = statistics.median(times[:EDGE]), statistics.median(times[-EDGE:])
         show(f"Enter to the next question {name}, median of {ANSWERS:,}", statistics.median(times))

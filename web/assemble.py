@@ -4,7 +4,10 @@ its WebAssembly compressed (as zlib data, in base64), the table of the two
 alphabets, and a Content-Security-Policy that allows those inline parts by
 their SHA-256 hashes and nothing else.
 
-    assemble.py TEMPLATE STYLE PAGE_SCRIPT DRILL_SCRIPT DRILL_MODULE ROWS VERSION OUTPUT
+    assemble.py TEMPLATE STYLE PAGE_SCRIPT DRILL_SCRIPT DRILL_MODULE ROWS VERSION MOST OUTPUT
+
+The page must come to at most MOST bytes, or nothing is written: a page
+that a phone loads whole, before the drill can ask anything.
 
 DRILL_MODULE is the WebAssembly as a zlib stream, which the page inflates
 with the browser's DecompressionStream("deflate"). ROWS is the drill's own
@@ -45,13 +48,16 @@ def table_rows(rows):
 
 
 def main():
-    template, style, page_script, drill_script, drill_module, rows, version, output = sys.argv[1:]
+    template, style, page_script, drill_script, drill_module, rows, version, most, output = sys.argv[1:]
     module = base64.b64encode(Path(drill_module).read_bytes()).decode()
     parts = {
         "STYLE": inline(Path(style).read_text(encoding="utf-8"), style),
         "PAGE_SCRIPT": inline(Path(page_script).read_text(encoding="utf-8"), page_script),
+        # The drill starts as its script ends, where the page's script ran
+        # before it.
         "DRILL_SCRIPT": f'const drillModule = "{module}";\n'
-        + inline(Path(drill_script).read_text(encoding="utf-8"), drill_script),
+        + inline(Path(drill_script).read_text(encoding="utf-8"), drill_script)
+        + '\ntypeof startDrill == "function" && startDrill();',
         "ROWS": table_rows(rows),
         "VERSION": version,
     }
@@ -61,7 +67,7 @@ def main():
     parts["POLICY"] = "; ".join(
         [
             "default-src 'none'",
-            f"script-src {digest(parts['PAGE_SCRIPT'])} {digest(parts['DRILL_SCRIPT'])} 'wasm-unsafe-eval'",
+            f"script-src {digest(parts['PAGE_SCRIPT'] + chr(10) + parts['DRILL_SCRIPT'])} 'wasm-unsafe-eval'",
             f"style-src {digest(parts['STYLE'])}",
             "manifest-src 'self'",
             "worker-src 'self'",
@@ -71,6 +77,9 @@ def main():
         ]
     )
     page = re.sub(r"@([A-Z_]+)@", lambda m: parts[m.group(1)], Path(template).read_text(encoding="utf-8"))
+    size = len(page.encode())
+    if size > int(most):
+        sys.exit(f"assemble.py: the page would be {size:,} bytes, more than {int(most):,}")
     Path(output).write_text(page, encoding="utf-8", newline="\n")
 
 

@@ -56,6 +56,7 @@ const controls = {
     startNext: null,
     composed: false,
     keyComposed: false,
+    focusWanted: false,
 
     // The focus moves to what comes next before what had it goes, and what
     // had it goes only after the browser has told a screen reader of the
@@ -65,10 +66,18 @@ const controls = {
         this.state = state;
         if (state === "answering") {
             this.field.disabled = false;
-            this.field.focus();
-            afterTheFrame(() => {
-                this.newDrill.hidden = this.state !== "ended";
-            });
+            // The page's first drill takes the focus once it asks (start),
+            // and has no control for a new drill to hide: a frame asked
+            // for while the page is parsed would show the page, laid out,
+            // before the drill has asked anything.
+            if (start.asked) {
+                this.field.focus();
+            }
+            if (!this.newDrill.hidden) {
+                afterTheFrame(() => {
+                    this.newDrill.hidden = this.state !== "ended";
+                });
+            }
         } else if (state === "ended") {
             this.newDrill.hidden = false;
             this.newDrill.focus();
@@ -77,6 +86,21 @@ const controls = {
             this.field.disabled = true;
             this.newDrill.hidden = true;
         }
+    },
+
+    // The field takes the focus in the frame that first shows the drill's
+    // question, when that frame lays the page out anyway: taken while the
+    // page is parsed, it would lay it out once more before the frame.
+    wantFocus() {
+        this.focusWanted = true;
+        view.keepSoon();
+    },
+
+    takeFocus() {
+        if (this.focusWanted && this.state === "answering") {
+            this.field.focus({ preventScroll: true });
+        }
+        this.focusWanted = false;
     },
 
     // Whether an Enter now is the composing's own: while the learner
@@ -222,8 +246,9 @@ const unseen = /[^\P{Cc}\t\n]|\p{Cf}|[^\P{Z} ]/gu;
 // characters of the text, in at most 10,000 lines.
 const transcript = {
     element: document.getElementById("transcript"),
-    // page.css gives a block out of sight the height of this many lines.
-    linesPerBlock: Number(getComputedStyle(document.getElementById("transcript")).getPropertyValue("--lines-per-block")),
+    // page.css gives a block out of sight the height of this many lines;
+    // read from there when the first block is made, not as the page starts.
+    linesPerBlock: null,
     mostLines: 10000,
     mostCharacters: 2 ** 20,
     lines: 0,
@@ -258,6 +283,7 @@ const transcript = {
 
     newLine(kind) {
         let block = this.element.lastElementChild;
+        this.linesPerBlock ??= Number(getComputedStyle(this.element).getPropertyValue("--lines-per-block"));
         if (block === null || block.childElementCount >= this.linesPerBlock) {
             block = this.element.appendChild(document.createElement("div"));
         }
@@ -411,6 +437,7 @@ const view = {
             requestAnimationFrame(() => {
                 this.frameBooked = false;
                 transcript.element.scrollTop = transcript.element.scrollHeight;
+                controls.takeFocus();
                 if (this.atTheDrill()) {
                     controls.form.scrollIntoView({ block: "end" });
                 }
@@ -657,6 +684,7 @@ const page = {
         if (input.pending.length === 0) {
             speech.say();
         }
+        start.questionAsked();
         return input.next(size);
     },
 
@@ -698,29 +726,43 @@ const site = {
         this.showWhetherOffline();
     },
 
-    add() {
-        this.showWhetherOffline();
+    served() {
+        return (location.protocol === "https:" || location.protocol === "http:") && self.origin !== "null";
+    },
+
+    // Links the manifest and the icon, once the document is parsed, and
+    // before it has loaded, when a browser asks for an icon of its own.
+    link() {
         // A saved copy of the page holds what the page added when it was
         // served.
         for (const link of document.head.querySelectorAll("link")) {
             link.remove();
         }
+        if (!this.served()) {
+            return;
+        }
+        for (const [rel, href] of [
+            ["manifest", "manifest.webmanifest"],
+            ["icon", "icon.svg"],
+        ]) {
+            const link = document.head.appendChild(document.createElement("link"));
+            link.rel = rel;
+            link.href = href;
+        }
+    },
+
+    // Registers the worker that keeps the site offline, once the drill
+    // has asked its first question, and says whether the page works
+    // offline.
+    add() {
         if (location.protocol === "file:") {
             this.worksOffline();
             return;
         }
-        if ((location.protocol !== "https:" && location.protocol !== "http:") || self.origin === "null") {
+        if (!this.served()) {
             return;
         }
         try {
-            for (const [rel, href] of [
-                ["manifest", "manifest.webmanifest"],
-                ["icon", "icon.svg"],
-            ]) {
-                const link = document.head.appendChild(document.createElement("link"));
-                link.rel = rel;
-                link.href = href;
-            }
             // A browser that is no secure context here, or keeps no data for
             // the site, has no workers; without one the page still drills.
             const workers = navigator.serviceWorker;
@@ -806,44 +848,80 @@ function runsWebAssembly() {
     }
 }
 
-// Starts the drill: where the browser has what it needs and may run
-// WebAssembly, whatever then fails is the page's own file, which is not
-// whole.
-function startDrill() {
+// The start of the drill, and of what the page does around it. The drill's
+// script calls startDrill as its last step (assemble.py adds the call), so
+// that the drill starts as soon as it can; the rest of the document, the
+// tables and the footer, is parsed meanwhile. Once the first question is on
+// the screen, the field takes the focus, and the page adds what a site
+// needs: nothing that the first question does not need comes before it.
+const start = {
+    begun: false,
+    parsed: false,
+    asked: false,
+
+    // The document is parsed; it ends with its footer, and a page without
+    // the footer was cut short. The drill's script has run by then, unless
+    // it is not whole.
+    documentParsed() {
+        this.parsed = true;
+        site.link();
+        if (document.getElementById("offline") === null) {
+            controls.fault(faults.damaged, "the page is not whole: it ends before its footer");
+        } else if (!this.begun) {
+            controls.fault(faults.damaged, "the page is not whole: the drill's script did not run");
+        }
+        this.addTheSite();
+    },
+
+    // The drill waits for its first answer.
+    questionAsked() {
+        if (!this.asked) {
+            this.asked = true;
+            controls.wantFocus();
+            this.addTheSite();
+        }
+    },
+
+    addTheSite() {
+        if (this.parsed && this.asked && controls.state !== "faulted") {
+            setTimeout(() => site.add());
+        }
+    },
+};
+
+// Starts the drill, where the browser has what it needs. It is the one
+// name that the page's script gives the drill's.
+globalThis.startDrill = () => {
+    start.begun = true;
     const missing = ["WebAssembly", "DecompressionStream"].filter((name) => !(name in globalThis));
     if (missing.length > 0) {
         controls.fault(faults.refused, `this browser has no ${missing.join(" and no ")}`);
         return;
     }
-    if (!runsWebAssembly()) {
-        controls.fault(faults.refused, "a policy here refuses to run WebAssembly");
-        return;
-    }
-    const damaged = (reason) => controls.fault(faults.damaged, `the page is not whole: ${reason}`);
+    // A drill that fails to start is a policy's refusal where WebAssembly
+    // may not run here, which is asked only then, and the page's own file
+    // not whole otherwise.
+    const failed = (reason) => {
+        if (runsWebAssembly()) {
+            controls.fault(faults.damaged, `the page is not whole: ${reason}`);
+        } else {
+            controls.fault(faults.refused, "a policy here refuses to run WebAssembly");
+        }
+    };
     if (typeof drillModule !== "string" || typeof spelldrill !== "function") {
-        damaged("the drill's script did not run");
+        failed("the drill's script did not run");
         return;
     }
     inflatedModule().then((wasmBinary) => {
         try {
-            spelldrill({ page, wasmBinary, onAbort: damaged }).ready.catch(damaged);
+            spelldrill({ page, wasmBinary, onAbort: failed }).ready.catch(failed);
         } catch (error) {
-            damaged(error);
+            failed(error);
         }
-    }, damaged);
-}
+    }, failed);
+};
 
 transcript.adopt();
 speech.reset();
 controls.show("answering");
-// The drill's script comes after this one, so that nothing typed while the
-// page loads is lost; it has run once the document is parsed. The footer is
-// the document's last part: a page without it was cut short.
-document.addEventListener("DOMContentLoaded", () => {
-    if (document.getElementById("offline") === null) {
-        controls.fault(faults.damaged, "the page is not whole: it ends before its footer");
-        return;
-    }
-    startDrill();
-    site.add();
-});
+document.addEventListener("DOMContentLoaded", () => start.documentParsed());

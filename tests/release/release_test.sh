@@ -7,8 +7,8 @@
 # artifacts as their users meet them: the sums; the Debian packages linted,
 # the amd64 one installed, run and removed, the arm64 and armhf ones
 # unpacked and their programs driven under qemu; the Windows exe from the
-# zip driven under wine; the web page, at most 128 KiB, driven in each
-# browser engine; the site zip's files, served and used offline in Chromium;
+# zip driven under wine; the web page (which its build holds to its size)
+# driven in each browser engine; the site zip's files, served and used offline in Chromium;
 # and the source tarball, unpacked under a path like the second clone's,
 # built and started with the README's run command and then tested there with
 # its quick test command.
@@ -153,12 +153,6 @@ scripted_session "$work/windows/spelldrill.exe" SPELLDRILL_WRAPPER="$(shell_word
 
 echo "== the web page"
 pages=("$dist"/spelldrill-*.html)
-# A page that a teacher mails and a phone keeps: at most 128 KiB.
-size=$(stat -c %s "${pages[0]}")
-if ((size > 131072)); then
-    echo "the page is $size bytes, more than 131,072" >&2
-    exit 1
-fi
 # Its description for search engines, and its table of the two alphabets,
 # which is the README's (a unit test holds the README's to the program's).
 PYTHONPATH=$tests "${SPELLDRILL_PYTHON:-/usr/bin/python3}" "$here/check_page.py" "${pages[0]}"

@@ -774,6 +774,9 @@ def test_leaves_a_learner_reading_the_tables_there(page):
     page.load()
     session = Session(page)
     session.send("nie", False)
+    # The page done with the answer's frame, which brings the field into
+    # view, before the learner clicks where the section's summary is.
+    page.frames()
     summary = page.driver.find_elements(By.CSS_SELECTOR, "summary")[1]
     summary.click()
     # The section opened and laid out, and the page done with what that

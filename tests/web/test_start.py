@@ -114,9 +114,10 @@ CASES = {
     "a host's policy against its scripts": (("policy", "default-src 'self'"), NOT_STARTED, None, True),
     "a host's policy against WebAssembly": (("policy", "default-src 'self' 'unsafe-inline'"), REFUSED,
                                             "a policy here refuses", True),
-    "a byte changed in its module": (("text", lambda t: changed_at(t, module_middle(t))), DAMAGED,
-                                     "the page is not whole", True),
-    "cut short in its module": (("text", lambda t: t[:module_middle(t)]), DAMAGED, "the page is not whole", False),
+    # The drill's module is in the page's one script: a byte changed there
+    # is refused by the page's own policy, a script cut short never runs.
+    "a byte changed in its module": (("text", lambda t: changed_at(t, module_middle(t))), NOT_STARTED, None, True),
+    "cut short in its module": (("text", lambda t: t[:module_middle(t)]), NOT_STARTED, None, False),
     "cut short in its table": (("text", lambda t: t[:table_middle(t)]), DAMAGED, "the page is not whole", False),
     "cut short before its footer": (("text", lambda t: t[:t.index("<footer")]), DAMAGED, "the page is not whole",
                                     True),
