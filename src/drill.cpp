@@ -95,9 +95,7 @@ std::function<int()> clock_seeded_draws()
 
 void write_tally(std::ostream& out, const score& tally)
 {
-    out << "Vysledy:\n"
-        << "OK  " << tally.right << '\n'
-        << "ZLE " << tally.wrong << '\n';
+    out << texts::tally << texts::tally_right << tally.right << '\n' << texts::tally_wrong << tally.wrong << '\n';
 }
 
 ending drill(const table& entries, std::istream& in, std::ostream& out, const std::function<int()>& draw)

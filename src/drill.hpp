@@ -17,6 +17,11 @@ inline constexpr std::string_view right = "Spravne !\n";
 // Followed by the answer word that was expected, and the end of the line.
 inline constexpr std::string_view wrong = "ZLE !, zodpovedajuca znacka je: ";
 inline constexpr std::string_view stop_word = "end";
+// The tally's heading, and the labels before its counts, both four
+// characters wide, so that the counts start in one column.
+inline constexpr std::string_view tally = "Vysledy:\n";
+inline constexpr std::string_view tally_right = "OK  ";
+inline constexpr std::string_view tally_wrong = "ZLE ";
 } // namespace texts
 
 // Folds one character to lower case in place, as the C library's tolower

@@ -4,15 +4,17 @@ its WebAssembly compressed (as zlib data, in base64), the table of the two
 alphabets, and a Content-Security-Policy that allows those inline parts by
 their SHA-256 hashes and nothing else.
 
-    assemble.py TEMPLATE STYLE PAGE_SCRIPT DRILL_SCRIPT DRILL_MODULE ROWS VERSION MOST OUTPUT
+    assemble.py TEMPLATE STYLE PAGE_SCRIPT DRILL_SCRIPT DRILL_MODULE ALPHABETS TEXTS VERSION MOST OUTPUT
 
 The page must come to at most MOST bytes, or nothing is written: a page
 that a phone loads whole, before the drill can ask anything.
 
 DRILL_MODULE is the WebAssembly as a zlib stream, which the page inflates
-with the browser's DecompressionStream("deflate"). ROWS is the drill's own
-table, as rows.cpp writes it: a letter to a line, the letter, its Slovak
-word and its English word, apart by tabs.
+with the browser's DecompressionStream("deflate"). ALPHABETS and TEXTS are
+the drill's own table and texts, as tables.cpp writes them: a letter to a
+line, the letter, its Slovak word and its English word, apart by tabs; and
+each text that the page's table of the drill's messages shows, by its
+name, which the template writes as @TEXT_name@.
 """
 
 import base64
@@ -47,8 +49,14 @@ def table_rows(rows):
     )
 
 
+def texts(named):
+    """The drill's texts, each by its name, for the markup."""
+    found = dict(line.split("\t", 1) for line in Path(named).read_text(encoding="utf-8").splitlines())
+    return {f"TEXT_{name}": html.escape(text) for name, text in found.items()}
+
+
 def main():
-    template, style, page_script, drill_script, drill_module, rows, version, most, output = sys.argv[1:]
+    template, style, page_script, drill_script, drill_module, rows, named, version, most, output = sys.argv[1:]
     module = base64.b64encode(Path(drill_module).read_bytes()).decode()
     parts = {
         "STYLE": inline(Path(style).read_text(encoding="utf-8"), style),
@@ -60,6 +68,7 @@ def main():
         + '\ntypeof startDrill == "function" && startDrill();',
         "ROWS": table_rows(rows),
         "VERSION": version,
+        **texts(named),
     }
     # The page fetches nothing: the drill's WebAssembly is in its script.
     # Served as a site, it links the manifest and icons beside it and
@@ -76,7 +85,7 @@ def main():
             "form-action 'none'",
         ]
     )
-    page = re.sub(r"@([A-Z_]+)@", lambda m: parts[m.group(1)], Path(template).read_text(encoding="utf-8"))
+    page = re.sub(r"@([A-Za-z_]+)@", lambda m: parts[m.group(1)], Path(template).read_text(encoding="utf-8"))
     size = len(page.encode())
     if size > int(most):
         sys.exit(f"assemble.py: the page would be {size:,} bytes, more than {int(most):,}")

@@ -19,14 +19,14 @@
 // Waits until the learner has sent a line, then copies up to `size` bytes
 // of what was sent and not yet read into `buffer`, giving their number.
 EM_ASYNC_JS(int, page_read, (char* buffer, int size), {
-    const bytes = await Module.page.next(size);
+    const bytes = await Module.terminal.next(size);
     HEAPU8.set(bytes, buffer);
     return bytes.length;
 });
 
 // Shows `size` bytes of the drill's output on the page.
 EM_JS(void, page_show, (const char* text, int size), {
-    Module.page.show(HEAPU8.slice(text, text + size));
+    Module.terminal.show(HEAPU8.slice(text, text + size));
 });
 
 // Tells the page the drill's texts: its question, which the page says only
@@ -35,14 +35,14 @@ EM_JS(void, page_show, (const char* text, int size), {
 // one).
 EM_JS(void, page_texts,
       (const char* question, int question_size, const char* right, int right_size, const char* wrong, int wrong_size), {
-    Module.page.texts(UTF8ToString(question, question_size), UTF8ToString(right, right_size),
+    Module.terminal.texts(UTF8ToString(question, question_size), UTF8ToString(right, right_size),
                       UTF8ToString(wrong, wrong_size));
 });
 
 // Tells the page that the drill has ended, and waits until the learner asks
 // for a new one.
 EM_ASYNC_JS(void, page_wait_for_new_drill, (), {
-    await Module.page.ended();
+    await Module.terminal.ended();
 });
 
 namespace {

@@ -79,9 +79,11 @@ def make(page, worker, manifest, icon, version, folder):
         digest.update(f"{address} {len(content)}\n".encode())
         digest.update(content)
         files[address] = {"sha256": hashlib.sha256(content).hexdigest(), "type": TYPES[Path(name).suffix]}
-    parts = {"@FILES@": json.dumps(files, indent=4), "@VERSION@": version, "@DIGEST@": digest.hexdigest()[:16]}
+    parts = {'{ "@FILES@": {} }': json.dumps(files, indent=4), "@VERSION@": version, "@DIGEST@": digest.hexdigest()[:16]}
     script = worker.read_text(encoding="utf-8")
     for placeholder, value in parts.items():
+        if placeholder not in script:
+            sys.exit(f"make_site.py: {worker} has no {placeholder} to write in")
         script = script.replace(placeholder, value)
     (folder / WORKER).write_text(script, encoding="utf-8", newline="\n")
     made = sorted(file.name for file in folder.iterdir())

@@ -15,8 +15,9 @@
 "use strict";
 
 // The files, as addresses relative to the folder of the site, the page
-// first, each with the SHA-256 of its bytes and its type.
-const files = @FILES@;
+// first, each with the SHA-256 of its bytes and its type, which
+// make_site.py writes in for the object that stands here.
+const files = { "@FILES@": {} };
 // The name of the cache holds the folder of the site, so that two copies on
 // one host (in /stable/ and /beta/, say) keep apart, and the release and a
 // digest of all of its files, so that any change to any file is a cache

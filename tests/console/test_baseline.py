@@ -11,12 +11,20 @@ import subprocess
 import pytest
 from program import command
 from settings import PATIENCE, setting
+from texts import LABEL, alphabet
+
+ENTRIES = alphabet()
+
+
+# Enough wrong answers that every one of the 52 entries is asked, and its
+# word shown, in every run: one stays unasked with a chance of about 1e-15.
+EVERY_ENTRY = b"nie\n" * 2000 + b"end\n"
 
 
 @pytest.mark.parametrize(
     "answers",
-    [b"kilo\nKAROL\nnie\nx-ray\n  svatopluk adam\n\nzulu End end\n", b"adam bravo\nnie"],
-    ids=["to the stop word", "to the end of the input"],
+    [b"kilo\nKAROL\nnie\nx-ray\n  svatopluk adam\n\nzulu End end\n", b"adam bravo\nnie", EVERY_ENTRY],
+    ids=["to the stop word", "to the end of the input", "every entry"],
 )
 def test_writes_the_programs_bytes(answers):
     programs = [command(), [setting("SPELLDRILL_BASELINE", "C version of the drill")]]
@@ -27,3 +35,8 @@ def test_writes_the_programs_bytes(answers):
     assert runs[1].stdout == runs[0].stdout
     assert [run.returncode for run in runs] == [0, 0]
     assert [run.stderr for run in runs] == [b"", b""]
+    if answers is EVERY_ENTRY:
+        # Each entry's question and its word, from both: a word of the C
+        # version's own table that is not the program's shows.
+        asked = set(LABEL.findall(runs[0].stdout.decode()))
+        assert asked == set(ENTRIES), f"not asked: {set(ENTRIES) - asked}"

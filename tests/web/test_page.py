@@ -296,7 +296,7 @@ TAKE_THE_SHOW_PATH = """
 let factory;
 Object.defineProperty(window, 'spelldrill', {
     configurable: true,
-    get() { return (module) => { window.__show = (bytes) => module.page.show(new Uint8Array(bytes)); return factory(module); }; },
+    get() { return (module) => { window.__show = (bytes) => module.terminal.show(new Uint8Array(bytes)); return factory(module); }; },
     set(made) { factory = made; },
 });
 """
@@ -398,6 +398,25 @@ def test_allows_nothing_beyond_the_page(page):
 def test_lists_the_alphabets(page):
     page.next_label(0)
     assert page.script(ALPHABETS) == [list(row) for row in rows()]
+
+
+# The drill's texts that the table of its messages in English shows, row by
+# row, and what the row says of them in English.
+MESSAGES = """
+return [...document.querySelector('details tbody').rows].map((row) =>
+    [[...row.cells[0].querySelectorAll('code')].map((code) => code.textContent), row.cells[1].textContent]);
+"""
+
+
+def test_lists_the_drills_messages_in_english(page):
+    page.next_label(0)
+    assert page.script(MESSAGES) == [
+        [[QUESTION.strip()], "Type the spelling word for the letter:"],
+        [["k slovensky", "k anglicky", "a SK"], "k in the Slovak alphabet, k in the English one, a in the Slovak (SK) one"],
+        [[RIGHT.strip()], "Right!"],
+        [[wrong(ENTRIES["k slovensky"]).strip()], f"Wrong! The matching word is: {ENTRIES['k slovensky']}"],
+        [[line.split()[0] for line in tally(0, 0).splitlines()], "Results:, right, wrong"],
+    ]
 
 
 # Where a screen reader takes each part of the page to be in: the language
