@@ -33,9 +33,11 @@ source=$work/source
 mkdir "$source"
 git archive --format=tar HEAD | tar -x -C "$source"
 
-# The version is the project's, as the build reads it.
-cmake -S "$source" --preset package > "$work/configure.log"
-version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$source/build/package/CMakeCache.txt")
+# The version is the project's, as the build reads it. Each artifact is
+# built with the preset that its platform's tests build, but for its program
+# alone: the amd64 package's is the run command's.
+cmake -S "$source" --preset run > "$work/configure.log"
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$source/build/run/CMakeCache.txt")
 name=spelldrill-$version
 
 dist=$top/dist
@@ -48,17 +50,17 @@ mkdir "$dist"
 # group-writable.
 git -c tar.umask=0022 archive --format=tar --prefix="$name/" HEAD | gzip -9n > "$dist/$name.tar.gz"
 
-(cd "$source" && cmake --build --preset package && cd build/package && cpack -G DEB -B "$work/deb")
+(cd "$source" && cmake --build --preset run && cd build/run && cpack -G DEB -B "$work/deb")
 for architecture in arm64 armhf; do
-    (cd "$source" && cmake --preset "package-$architecture" > "$work/configure-$architecture.log" &&
-        cmake --build --preset "package-$architecture" && cd "build/package-$architecture" &&
+    (cd "$source" && cmake --preset "$architecture" > "$work/configure-$architecture.log" &&
+        cmake --build --preset "$architecture" --target spelldrill packed_docs && cd "build/$architecture" &&
         cpack -G DEB -B "$work/deb")
 done
 cp "$work"/deb/spelldrill_*.deb "$dist/"
 
-(cd "$source" && cmake --preset package-windows > "$work/configure-windows.log" &&
-    cmake --build --preset package-windows)
-exe=$source/build/package-windows/spelldrill.exe
+(cd "$source" && cmake --preset windows > "$work/configure-windows.log" &&
+    cmake --build --preset windows --target spelldrill)
+exe=$source/build/windows/spelldrill.exe
 size=$(stat -c %s "$exe")
 if ((size > 1024 * 1024)); then
     echo "release: spelldrill.exe is $size bytes, more than 1 MiB" >&2
@@ -76,13 +78,13 @@ chmod 644 "$zipped/README.md" "$zipped/README.sk.md" "$zipped/LICENSE"
 touch -d "@$SOURCE_DATE_EPOCH" "$zipped"/*
 (cd "$zipped" && zip -q -X -9 "$dist/$name-win64.zip" spelldrill.exe README.md README.sk.md LICENSE)
 
-(cd "$source" && cmake --preset package-web > "$work/configure-web.log" &&
-    cmake --build --preset package-web)
-cp "$source/build/package-web/spelldrill.html" "$dist/$name.html"
+(cd "$source" && cmake --preset web > "$work/configure-web.log" &&
+    cmake --build --preset web --target page site)
+cp "$source/build/web/spelldrill.html" "$dist/$name.html"
 # The site's files at the zip's root, so that it unzips into any folder
 # that a web server serves; in the order in which they go onto a server,
 # the worker last, as make_site.py lists them.
-site=$source/build/package-web/site
+site=$source/build/web/site
 mapfile -t site_files < <(python3 "$source/web/make_site.py" --files)
 chmod 644 "$site"/*
 touch -d "@$SOURCE_DATE_EPOCH" "$site"/*

@@ -38,8 +38,9 @@ function(spelldrill_news news debian_changelog revision maintainer)
         message(FATAL_ERROR "${news} has no entry: add '## ${PROJECT_VERSION} (YYYY-MM-DD)' with what is new")
     endif()
     if(NOT top_version STREQUAL PROJECT_VERSION)
-        message(FATAL_ERROR "${news}'s top entry is ${top_version}, the project is at ${PROJECT_VERSION}: "
-                            "add '## ${PROJECT_VERSION} (YYYY-MM-DD)' above it, with what is new")
+        message(FATAL_ERROR "${news}'s top entry is ${top_version}, and project(VERSION) in CMakeLists.txt is "
+                            "${PROJECT_VERSION}: the two name one version. Raise project(VERSION) to ${top_version}, "
+                            "or add '## ${PROJECT_VERSION} (YYYY-MM-DD)' above the top entry, with what is new")
     endif()
     # The last entry ends with its trailer and no empty line after it.
     string(REGEX REPLACE "\n\n$" "\n" last "${entry}")

@@ -37,3 +37,16 @@ function(spelldrill_pytest_test name)
     set_tests_properties(${name} PROPERTIES RESOURCE_GROUPS cores:1
         ENVIRONMENT "${spelldrill_pytest_environment};${arg_ENVIRONMENT}" ${arg_PROPERTIES})
 endfunction()
+
+# Sets OUT, in the caller's scope, to the words of the list given, each in
+# single quotes, as the suites read a wrapper's words back (shlex): a word
+# with blanks or quotes in it stays one word.
+function(spelldrill_shell_words out)
+    set(words "")
+    foreach(word IN LISTS ARGN)
+        string(REPLACE "'" "'\\''" word "${word}")
+        string(APPEND words " '${word}'")
+    endforeach()
+    string(STRIP "${words}" words)
+    set(${out} "${words}" PARENT_SCOPE)
+endfunction()

@@ -32,6 +32,13 @@ LABEL = re.compile(question_pattern())
 EXPECTED = re.compile(re.escape(WRONG) + r"([^\n]*)\n")
 
 
+# The name line of each manual page, in its language, as whatis shows it.
+WHATIS = {
+    "spelldrill.1": "spelldrill - drill the Slovak and English spelling alphabets, with texts in Slovak",
+    "spelldrill.sk.1": "spelldrill - cvičenie slovenskej a anglickej hláskovacej abecedy s textami v slovenčine",
+}
+
+
 def tally(right, wrong_count):
     return f"Vysledy:\nOK  {right}\nZLE {wrong_count}\n"
 

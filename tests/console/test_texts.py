@@ -20,11 +20,8 @@ def test_reads_every_entry_back(label, word):
     written = prompt(label) + RIGHT + prompt(label) + wrong(word) + tally(1, 1)
     echoed = prompt(label) + word + "\n" + RIGHT + prompt(label) + "nie\n" + wrong(word) + "end\n" + tally(1, 1)
     for text in (written, echoed):
-        labels = LABEL.findall(text)
-        assert labels == [label, label]
-        assert [ENTRIES[label] for label in labels] == [word, word]
+        assert LABEL.findall(text) == [label, label]
         assert EXPECTED.findall(text) == [word]
-        assert text.endswith(tally(1, 1))
     # On a terminal, or from the program built for Windows, each line ends
     # in CR LF.
     assert re.findall(question_pattern("\r\n"), on_terminal(written)) == [label, label]

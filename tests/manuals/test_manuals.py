@@ -12,13 +12,10 @@ from pathlib import Path
 
 import pytest
 from settings import setting
+from texts import WHATIS
 
-WIDTHS = range(50, 101, 5)
-# The name line of each page, in its language.
-PAGES = {
-    "spelldrill.1": "spelldrill - drill the Slovak and English spelling alphabets, with texts in Slovak",
-    "spelldrill.sk.1": "spelldrill - cvičenie slovenskej a anglickej hláskovacej abecedy s textami v slovenčine",
-}
+WIDTHS = range(50, 101)
+PAGES = WHATIS
 
 
 def built(name):

@@ -45,9 +45,11 @@ shown=$(LANG=C.UTF-8 man -L sk spelldrill 2> /dev/null)
 for heading in MENO POPIS ABECEDY "NÁVRATOVÁ HODNOTA" PRÍKLADY; do
     grep -q "^$heading\$" <<< "$shown" || { echo "man -L sk spelldrill shows no $heading" >&2; exit 1; }
 done
-# man-db's whatis and apropos read the Slovak page's name line in Slovak.
+# man-db's whatis and apropos read the Slovak page's name line in Slovak,
+# as the tests know it (tests/texts.py).
 whatis_line=$(LC_ALL=C.UTF-8 lexgrog /usr/share/man/sk/man1/spelldrill.1.gz)
-if [[ $whatis_line != *'"spelldrill - cvičenie slovenskej a anglickej hláskovacej abecedy s textami v slovenčine"' ]]; then
+expected=$(PYTHONPATH=$tests "${SPELLDRILL_PYTHON:-/usr/bin/python3}" -c 'import texts; print(texts.WHATIS["spelldrill.sk.1"])')
+if [[ $whatis_line != *"\"$expected\"" ]]; then
     echo "lexgrog reads the Slovak page as: $whatis_line" >&2
     exit 1
 fi

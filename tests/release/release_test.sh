@@ -63,21 +63,24 @@ echo "== the Debian packages"
 tarballs=("$dist"/spelldrill-*.tar.gz)
 version=$(basename "${tarballs[0]}" .tar.gz)
 version=${version#spelldrill-}
-# The revision says that the packages are this project's own, which a
-# distribution's first package of the version (-1) replaces.
+# The revision, the build's (SPELLDRILL_REVISION), says that the packages
+# are this project's own, which a distribution's first package of the
+# version (-1) replaces.
+revision=${SPELLDRILL_REVISION:?the build names no revision of the packages}
 deb() {
-    printf '%s\n' "$dist/spelldrill_$version-0upstream1_$1.deb"
+    printf '%s\n' "$dist/spelldrill_$version-${revision}_$1.deb"
 }
 description=$(dpkg-deb -f "$(deb amd64)" Description)
 for architecture in amd64 arm64 armhf; do
     package=$(deb "$architecture")
-    if [[ $(dpkg-deb -f "$package" Version) != "$version-0upstream1" ||
+    if [[ $(dpkg-deb -f "$package" Version) != "$version-$revision" ||
           $(dpkg-deb -f "$package" Architecture) != "$architecture" ]]; then
         echo "$package is $(dpkg-deb -f "$package" Version Architecture | tr '\n' ' ')" >&2
         exit 1
     fi
     if [[ $(dpkg-deb -f "$package" Description) != "$description" ||
-          $(head -n 1 <<< "$description") != *", with texts in Slovak" || $description != *"talks in"$'\n'" Slovak"* ]]; then
+          $(head -n 1 <<< "$description") != *", with texts in Slovak" ||
+          $(tr -s ' \n' ' ' <<< "$description") != *"The drill talks in Slovak"* ]]; then
         printf '%s says of itself:\n%s\n' "$package" "$(dpkg-deb -f "$package" Description)" >&2
         exit 1
     fi
@@ -89,10 +92,10 @@ for architecture in amd64 arm64 armhf; do
         exit 1
     fi
 done
-scripted_session "$work/arm64/usr/bin/spelldrill" SPELLDRILL_WRAPPER="/usr/bin/qemu-aarch64 -L /usr/aarch64-linux-gnu"
-# On the processor of a Raspberry Pi 2, the oldest that runs armhf.
-scripted_session "$work/armhf/usr/bin/spelldrill" \
-    SPELLDRILL_WRAPPER="/usr/bin/qemu-arm -cpu cortex-a7 -L /usr/arm-linux-gnueabihf"
+# Under the emulators of the toolchain files, the armhf one on the processor
+# of a Raspberry Pi 2, the oldest that runs armhf.
+scripted_session "$work/arm64/usr/bin/spelldrill" SPELLDRILL_WRAPPER="${SPELLDRILL_ARM64_EMULATOR:?}"
+scripted_session "$work/armhf/usr/bin/spelldrill" SPELLDRILL_WRAPPER="${SPELLDRILL_ARMHF_EMULATOR:?}"
 
 # The ARM packages' dependencies are stated, not found by dpkg-shlibdeps:
 # they must name the amd64 package's packages, and each program must need

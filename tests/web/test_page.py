@@ -14,18 +14,26 @@ from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 
-from pages import ALPHABETS, DESKTOP, ENTRIES, FOOTER, OFFLINE, Session
+from pages import ALPHABETS, DESKTOP, ENTRIES, FOOTER, OFFLINE, OFFLINE_SHOWN, Session
 from settings import setting
 from texts import EXPECTED, LABEL, QUESTION, RIGHT, WRONG, prompt, rows, tally, wrong
 
 
 def test_asks_before_anything_is_typed(page):
+    # The drill's first question, whole, with the field open and no word
+    # of a fault.
     label = page.next_label(0)
     assert label in ENTRIES
     page.shows(prompt(label))
-    assert page.focused(page.field)
+    page.wait(lambda: page.focused(page.field), "the field to take the focus")
+    assert page.field.is_enabled()
     assert page.script("return document.querySelector('#transcript .fault')") is None
 
+
+def test_has_one_field_for_the_answers(page):
+    # One field, labelled, that a phone's keyboard does not correct or
+    # capitalise, and one log, the transcript.
+    page.next_label(0)
     inputs = page.driver.find_elements(By.CSS_SELECTOR, "input")
     assert inputs == [page.field]
     for attribute, value in [
@@ -39,11 +47,17 @@ def test_asks_before_anything_is_typed(page):
     assert page.driver.find_element(By.CSS_SELECTOR, "label[for=answer]").text
     logs = page.driver.find_elements(By.CSS_SELECTOR, "[role=log]")
     assert [log.get_attribute("id") for log in logs] == ["transcript"]
+
+
+def test_is_no_site_as_a_file(page):
     # Opened as a file, it is no site: it links no manifest or icon, and
     # registers no worker; the file is on the device, so it says that it
     # works offline.
+    page.next_label(0)
+    page.wait(lambda: page.script(OFFLINE_SHOWN) == OFFLINE, "the footer to say that the page works offline")
     assert page.script("return document.querySelectorAll('link').length") == 0
     assert page.script(FOOTER) == f"spelldrill {setting('SPELLDRILL_VERSION', 'version being built')}" + OFFLINE
+    assert page.script("return navigator.serviceWorker ? navigator.serviceWorker.controller : null") is None
 
 
 # Each line of the transcript as it is laid out: its text, its height, how
@@ -335,8 +349,7 @@ def test_keeps_the_newest_lines(page):
     turns = "".join(prompt(label) + wrong(ENTRIES[label]) for label in labels[:-1])
     assert kept == "x\n" * 1496 + "end\n" + wrong(first) + turns + prompt(labels[-1]) + tally(0, answers)
     assert kept.count("\n") == 10_000
-    page.wait(lambda: page.script(NEWEST_IN_VIEW), "the newest line to be in view")
-    assert page.script(NEWEST_IN_VIEW), "the newest line went out of view again"
+    page.settles(lambda: page.script(NEWEST_IN_VIEW), "the newest line in view")
 
     # A new drill after a full scrollback asks its first question below the
     # tally, and the transcript keeps the newest 10,000 lines of the two.
@@ -553,10 +566,8 @@ def test_fits_the_screen(page, width, height):
     if (width, height) == (360, 740):
         # An on-screen keyboard that takes half of the screen.
         browser.viewport(360, 370)
-        page.wait(lambda: page.script(NEWEST_IN_VIEW) and page.script(IN_VIEW)["field"],
-                  "the newest line and the field to be in view above the keyboard")
-        assert page.script(NEWEST_IN_VIEW), "the newest line went out of view above the keyboard"
-        assert page.script(IN_VIEW)["field"], "the field went out of view above the keyboard"
+        page.settles(lambda: page.script(NEWEST_IN_VIEW) and page.script(IN_VIEW)["field"],
+                     "the newest line and the field in view above the keyboard")
         browser.viewport(360, 740)
         session.stop()
         page.wait(lambda: page.new_drill.is_displayed(), "the control for a new drill")
@@ -631,10 +642,8 @@ def test_keeps_the_field_in_view_when_the_screen_shrinks(page, before, after, te
     page.wait(lambda: page.script(NEWEST_IN_VIEW), "the newest line to be in view")
     # No answer is typed while the screen gets shorter.
     page.browser.viewport(*after)
-    page.wait(lambda: page.script(IN_VIEW)["field"] and page.script(NEWEST_IN_VIEW),
-              "the field and the newest line to be in view")
-    assert page.script(IN_VIEW)["field"], "the field went out of view again"
-    assert page.script(NEWEST_IN_VIEW), "the newest line went out of view again"
+    page.settles(lambda: page.script(IN_VIEW)["field"] and page.script(NEWEST_IN_VIEW),
+                 "the field and the newest line in view")
     page.browser.viewport(*DESKTOP)
 
 

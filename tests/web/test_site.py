@@ -191,8 +191,7 @@ def test_shows_the_next_release_within_two_loads(served, tmp_path):
         after = served.driver.execute_async_script(CACHES)
         assert after[0].startswith(f"spelldrill {served.server.origin}/ ")
         served.load()
-        served.wait(lambda: "nové vydanie" in footer(served), "the next release")
-        assert "nové vydanie" in footer(served), "the next release went away again"
+        served.settles(lambda: "nové vydanie" in footer(served), "the next release")
         drills(served)
     finally:
         served.browser.leave()
@@ -369,13 +368,10 @@ def test_keeps_the_release_before_until_an_upload_is_whole(served, tmp_path, cas
     # The upload made whole: the next load brings it, the one after shows it.
     unzip(made, served.root, dated=ROLLED_BACK)
     served.load()
-    served.wait(lambda: len(now := served.driver.execute_async_script(CACHES)) == 1 and now != before,
-                "the next release's cache alone")
-    assert len(now := served.driver.execute_async_script(CACHES)) == 1 and now != before, \
-        f"the caches are {now}, and were {before}"
+    served.settles(lambda: len(now := served.driver.execute_async_script(CACHES)) == 1 and now != before,
+                   "the next release's cache alone")
     served.load()
-    served.wait(lambda: "nové vydanie" in footer(served), "the next release")
-    assert "nové vydanie" in footer(served), "the next release went away again"
+    served.settles(lambda: "nové vydanie" in footer(served), "the next release")
     drills(served)
 
 
@@ -399,8 +395,7 @@ def test_fills_a_lost_cache_again(served):
     )
     served.load()
     drills(served)
-    served.wait(lambda: served.driver.execute_async_script(FILLED) == filled, "the cache filled again")
-    assert served.driver.execute_async_script(FILLED) == filled, "the cache lost files again"
+    served.settles(lambda: served.driver.execute_async_script(FILLED) == filled, "the cache filled again")
     offline_drills(served, served.server.origin + "/")
 
 
