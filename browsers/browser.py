@@ -12,6 +12,17 @@ HERE = Path(__file__).resolve().parent
 CAPTURE = HERE / "capture.js"
 
 
+def wait_for(condition, patience, what):
+    """Waits until `condition` gives something, at most `patience` seconds,
+    and gives it."""
+    deadline = time.monotonic() + patience
+    while not (found := condition()):
+        if time.monotonic() > deadline:
+            raise TimeoutError(f"waited {patience} s for {what}")
+        time.sleep(0.05)
+    return found
+
+
 def page_url(page):
     return Path(page).resolve().as_uri()
 
@@ -156,11 +167,8 @@ class Captured(Browser):
         if [rect["width"], rect["height"]] == [width, height]:
             return before
         self.driver.set_window_rect(width=width, height=height)
-        deadline = time.monotonic() + self.patience
-        while self.driver.execute_script(inner) == before:
-            if time.monotonic() > deadline:
-                raise TimeoutError(f"waited {self.patience} s for the page to take the window's new size")
-            time.sleep(0.05)
+        wait_for(lambda: self.driver.execute_script(inner) != before, self.patience,
+                 "the page to take the window's new size")
         # Once it has changed, a frame later it is the size it stays at.
         self.driver.execute_async_script("requestAnimationFrame(() => requestAnimationFrame(arguments[0]))")
         return self.driver.execute_script(inner)

@@ -12,11 +12,12 @@ python3-websocket carries."""
 
 import json
 import socket
-import time
 from pathlib import Path
 
 import websocket
 from selenium.webdriver.remote.command import Command
+
+from .browser import wait_for
 
 # Selenium's command, Marionette's name for it.
 COMMANDS = {
@@ -47,15 +48,6 @@ COMMANDS = {
     Command.W3C_ACTIONS: "WebDriver:PerformActions",
     Command.W3C_CLEAR_ACTIONS: "WebDriver:ReleaseActions",
 }
-
-
-def wait_for(condition, patience, what):
-    deadline = time.monotonic() + patience
-    while not (found := condition()):
-        if time.monotonic() > deadline:
-            raise TimeoutError(f"waited {patience} s for {what}")
-        time.sleep(0.05)
-    return found
 
 
 class Connection:

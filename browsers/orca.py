@@ -22,6 +22,8 @@ import time
 from dataclasses import dataclass, field
 from pathlib import Path
 
+from .browser import wait_for
+
 # What the desktop needs, by the package that has it.
 PROGRAMS = {
     "Xvfb": "xvfb",
@@ -160,15 +162,6 @@ def spoken_text(ssml):
 def started(command, folder, environment, name):
     log = open(folder / f"{name}.out", "wb")
     return subprocess.Popen(command, env=environment, stdout=log, stderr=subprocess.STDOUT, start_new_session=True)
-
-
-def wait_for(condition, patience, what):
-    deadline = time.monotonic() + patience
-    while not (found := condition()):
-        if time.monotonic() > deadline:
-            raise TimeoutError(f"waited {patience} s for {what}")
-        time.sleep(0.1)
-    return found
 
 
 def read_from(command, environment, patience, what, **options):
