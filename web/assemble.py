@@ -1,8 +1,11 @@
-"""Puts the page together as one file: the template with its style, the
-page's script and the drill's script inline, the drill's script carrying
-its WebAssembly compressed (as zlib data, in base64), the table of the two
-alphabets, and a Content-Security-Policy that allows those inline parts by
-their SHA-256 hashes and nothing else.
+"""Puts the page together as one file: the template with its style and its
+one script inline, the page's script and then the drill's, which carries
+its WebAssembly compressed (as zlib data, in base64) and starts the drill
+as it ends; the tables of the two alphabets and of the drill's messages;
+and a Content-Security-Policy that allows the inline style and script by
+their SHA-256 hashes and nothing else. The two scripts are one, so that a
+browser does not stop between them to lay out and paint a page that asks
+nothing yet.
 
     assemble.py TEMPLATE STYLE PAGE_SCRIPT DRILL_SCRIPT DRILL_MODULE ALPHABETS TEXTS VERSION MOST OUTPUT
 
@@ -60,12 +63,10 @@ def main():
     module = base64.b64encode(Path(drill_module).read_bytes()).decode()
     parts = {
         "STYLE": inline(Path(style).read_text(encoding="utf-8"), style),
-        "PAGE_SCRIPT": inline(Path(page_script).read_text(encoding="utf-8"), page_script),
-        # The drill starts as its script ends, where the page's script ran
-        # before it.
-        "DRILL_SCRIPT": f'const drillModule = "{module}";\n'
+        "SCRIPT": inline(Path(page_script).read_text(encoding="utf-8"), page_script)
+        + f'\nconst drillModule = "{module}";\n'
         + inline(Path(drill_script).read_text(encoding="utf-8"), drill_script)
-        + '\ntypeof startDrill == "function" && startDrill();',
+        + "\nstartDrill();",
         "ROWS": table_rows(rows),
         "VERSION": version,
         **texts(named),
@@ -76,7 +77,7 @@ def main():
     parts["POLICY"] = "; ".join(
         [
             "default-src 'none'",
-            f"script-src {digest(parts['PAGE_SCRIPT'] + chr(10) + parts['DRILL_SCRIPT'])} 'wasm-unsafe-eval'",
+            f"script-src {digest(parts['SCRIPT'])} 'wasm-unsafe-eval'",
             f"style-src {digest(parts['STYLE'])}",
             "manifest-src 'self'",
             "worker-src 'self'",
