@@ -34,6 +34,7 @@ PROGRAMS = {
     "openbox": "openbox",
     "orca": "orca",
     "xdotool": "xdotool",
+    "pgrep": "procps",
 }
 ESPEAK_MODULE = Path("/usr/lib/speech-dispatcher-modules/sd_espeak-ng")
 ESPEAK_SETTINGS = Path("/etc/speech-dispatcher/modules/espeak-ng.conf")
@@ -74,11 +75,19 @@ class Utterance:
 
 
 def missing():
-    """What the desktop needs and this machine lacks, as a reason, or None."""
+    """What keeps the desktop from starting here, as a reason, or None:
+    what it needs and this machine lacks, or an Orca of the same user
+    already running (a learner's own, or another suite's), beside which
+    Orca does not start."""
     lacking = [f"{name} ({package})" for name, package in PROGRAMS.items() if shutil.which(name) is None]
     if not ESPEAK_MODULE.exists():
         lacking.append("speech-dispatcher's espeak-ng module (speech-dispatcher-espeak-ng)")
-    return f"no {', '.join(lacking)} to run Orca on" if lacking else None
+    if lacking:
+        return f"no {', '.join(lacking)} to run Orca on"
+    running = subprocess.run(["pgrep", "-u", str(os.getuid()), "-x", "orca"], capture_output=True, text=True)
+    if running.stdout.strip():
+        return f"another Orca runs here for this user (process {running.stdout.split()[0]}), beside which Orca does not start"
+    return None
 
 
 class Desktop:
